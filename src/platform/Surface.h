@@ -2,6 +2,7 @@
 // the same layout as a 24-bit top-down DIB section, so device contexts draw into both alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
