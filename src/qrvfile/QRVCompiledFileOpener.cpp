@@ -1,0 +1,34 @@
+#include "qrvfile/QRVCompiledFileOpener.h"
+
+#include "qrvfile/KXWin32File.h"
+#include "qrvfile/QRVCompiledFile.h"
+
+QRVCompiledFileOpener::~QRVCompiledFileOpener() {
+    delete m_File;
+}
+
+QRVCompiledFile* QRVCompiledFileOpener::Open() {
+    if (m_UseCount > 0) {
+        ++m_UseCount;
+        return m_File;
+    }
+    auto* file = new QRVCompiledFile(new KXWin32File(m_Path));
+    if (!file->Open(false, false)) {
+        delete file;
+        return nullptr;
+    }
+    m_File = file;
+    m_UseCount = 1;
+    return m_File;
+}
+
+void QRVCompiledFileOpener::Close() {
+    if (m_UseCount == 0) {
+        return;
+    }
+    if (--m_UseCount == 0) {
+        m_File->Close();
+        delete m_File;
+        m_File = nullptr;
+    }
+}
