@@ -1,0 +1,558 @@
+// The SDL2 backend: real windows, keyboard and mouse, the monotonic clock.
+#include "platform/backends/sdl/SdlBackend.h"
+
+#include "platform/WinUser.h"
+#include "platform/backends/sdl/SdlKeys.h"
+#include "platform/backends/sdl/SdlMessageBox.h"
+#include "platform/backends/sdl/SdlText.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void FailWithoutWindow() {
+    std::fprintf(stderr, "qrvplayer: cannot open a window: %s\n", SDL_GetError());
+    std::exit(2);
+}
+
+// A top-level window once it has been shown: its SDL window and the texture its surface is copied into.
+struct KSdlWindow {
+    HWND hwnd;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    RECT client; // on the virtual screen, where the window system believes it is
+
+    ~KSdlWindow() {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+    }
+};
+
+// A running message box: a plain window whose title carries the text until our own dialogs exist.
+struct KSdlMessageBox {
+    KMessageBoxNotice notice;
+    SDL_Window* window = nullptr;
+    bool answered = false;
+
+    ~KSdlMessageBox() {
+        if (window)
+            SDL_DestroyWindow(window);
+    }
+};
+
+int Width(const RECT& r) {
+    return std::max<int>(1, r.right - r.left);
+}
+int Height(const RECT& r) {
+    return std::max<int>(1, r.bottom - r.top);
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Floor division, so that points left of or above a window during a drag stay outside it.
+LONG DivideDown(int value, int by) {
+    return value >= 0 ? value / by : -((-value + by - 1) / by);
+}
+
+RECT ClipToSurface(const RECT& r, const KSurface& surface) {
+    RECT clipped{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, surface.width),
+                 std::min<LONG>(r.bottom, surface.height)};
+    return clipped;
+}
+
+// Our surfaces are blue, green, red bytes; the texture takes whole 32-bit pixels, which every renderer
+// takes without converting again.
+void CopyRowToArgb(const uint8_t* bgr, uint32_t* argb, int count) {
+    for (int x = 0; x < count; ++x)
+        argb[x] =
+            0xFF000000u | (uint32_t(bgr[3 * x + 2]) << 16) | (uint32_t(bgr[3 * x + 1]) << 8) | bgr[3 * x];
+}
+
+SDL_SystemCursor SystemCursorFor(uint32_t id) {
+    // The numbers behind IDC_ARROW and its family.
+    switch (id) {
+    case 32513:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case 32514:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    case 32515:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 32642:
+        return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case 32643:
+        return SDL_SYSTEM_CURSOR_SIZENESW;
+    case 32644:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 32645:
+        return SDL_SYSTEM_CURSOR_SIZENS;
+    case 32640: // IDC_SIZE, the old name of IDC_SIZEALL
+    case 32646:
+        return SDL_SYSTEM_CURSOR_SIZEALL;
+    case 32648:
+        return SDL_SYSTEM_CURSOR_NO;
+    case 32649:
+        return SDL_SYSTEM_CURSOR_HAND;
+    case 32650:
+        return SDL_SYSTEM_CURSOR_WAITARROW;
+    default: // IDC_ARROW, IDC_UPARROW, IDC_HELP and anything unknown
+        return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+constexpr UINT kVkReturn = 0x0D;
+constexpr UINT kVkEscape = 0x1B;
+constexpr int kMessageBoxWidth = 480;
+constexpr int kMessageBoxHeight = 48;
+
+class KSdlBackend : public KBackend {
+public:
+    explicit KSdlBackend(const KBackendConfig& config) : scale_(std::max(1, config.scale)) {
+        // The program's own signal handling stands; SDL would turn Ctrl+C into an event nobody reads.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // A click that activates a window also reaches it, as on Windows.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            FailWithoutWindow();
+        // Characters come from TranslateMessage and the window system's key table, as on Windows; SDL's
+        // own text events would give every typed character a second WM_CHAR.
+        SDL_StopTextInput();
+        wakeEvent_ = SDL_RegisterEvents(1);
+    }
+
+    ~KSdlBackend() override {
+        boxes_.clear();
+        windows_.clear();
+        for (auto& [id, cursor] : cursors_)
+            SDL_FreeCursor(cursor);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    const char* Name() const override { return "sdl"; }
+
+    DWORD Now() override { return static_cast<DWORD>(SDL_GetTicks64()); }
+    void Sleep(DWORD ms) override { SDL_Delay(ms); }
+
+    void PumpInput(KInputSink& sink) override {
+        if (held_) {
+            SDL_Event event = *held_;
+            held_.reset();
+            Handle(event, sink);
+        }
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            Handle(event, sink);
+    }
+
+    void WaitForInput(std::optional<DWORD> deadline) override {
+        if (held_)
+            return;
+        SDL_Event event;
+        int got = 0;
+        if (deadline) {
+            int32_t remaining = static_cast<int32_t>(*deadline - Now());
+            if (remaining <= 0)
+                return;
+            got = SDL_WaitEventTimeout(&event, remaining);
+        } else {
+            got = SDL_WaitEvent(&event);
+        }
+        if (!got)
+            return;
+        if (event.type == wakeEvent_)
+            wakePending_ = false;
+        else
+            held_ = event;
+    }
+
+    void Wake() override {
+        // One wake event in the queue is enough; the flag keeps a busy poster from flooding it.
+        if (wakePending_.exchange(true))
+            return;
+        SDL_Event event{};
+        event.type = wakeEvent_;
+        if (SDL_PushEvent(&event) != 1)
+            wakePending_ = false;
+    }
+
+    void WindowShown(const KWindowNotice& notice) override {
+        KSdlWindow* w = Find(notice.hwnd);
+        if (!w)
+            w = Create(notice);
+        else
+            Place(*w, notice);
+        SDL_ShowWindow(w->window);
+    }
+
+    void WindowMoved(const KWindowNotice& notice) override {
+        if (KSdlWindow* w = Find(notice.hwnd))
+            Place(*w, notice);
+    }
+
+    void WindowTitleChanged(const KWindowNotice& notice) override {
+        if (KSdlWindow* w = Find(notice.hwnd))
+            SDL_SetWindowTitle(w->window, TitleFromCp1252(notice.title).c_str());
+    }
+
+    void WindowHidden(const KWindowNotice& notice) override {
+        if (KSdlWindow* w = Find(notice.hwnd))
+            SDL_HideWindow(w->window);
+    }
+
+    void WindowDestroyed(const KWindowNotice& notice) override { windows_.erase(notice.hwnd.id); }
+
+    void Present(HWND topLevel, const KSurface& surface, const RECT* rects, size_t count) override {
+        KSdlWindow* w = Find(topLevel);
+        if (!w || surface.width <= 0 || surface.height <= 0)
+            return;
+        if (w->textureWidth != surface.width || w->textureHeight != surface.height) {
+            MakeTexture(*w, surface.width, surface.height);
+            Upload(*w, surface, RECT{0, 0, surface.width, surface.height});
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                Upload(*w, surface, ClipToSurface(rects[i], surface));
+        }
+        Render(*w);
+        SDL_RenderPresent(w->renderer);
+    }
+
+    void MessageBoxOpened(const KMessageBoxNotice& notice) override {
+        auto box = std::make_unique<KSdlMessageBox>();
+        box->notice = notice;
+        SDL_Point at = MessageBoxPosition(notice.owner);
+        box->window = SDL_CreateWindow(TitleFromCp1252(MessageBoxTitle(notice)).c_str(), at.x, at.y,
+                                       kMessageBoxWidth, kMessageBoxHeight, SDL_WINDOW_SHOWN);
+        if (!box->window)
+            FailWithoutWindow();
+        PaintMessageBox(box->window);
+        SDL_RaiseWindow(box->window);
+        boxes_.push_back(std::move(box));
+    }
+
+    void MessageBoxClosed(const KMessageBoxNotice& notice, int) override {
+        // Boxes nest; the one closing is the newest one opened with this text and owner.
+        for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it) {
+            const KMessageBoxNotice& open = (*it)->notice;
+            if (open.owner == notice.owner && open.text == notice.text && open.caption == notice.caption) {
+                boxes_.erase(std::next(it).base());
+                return;
+            }
+        }
+    }
+
+    bool DialogAnswerMayArrive() override { return true; }
+
+    void CursorChanged(uint32_t systemCursorId, bool visible) override {
+        if (!visible || systemCursorId == 0) {
+            SDL_ShowCursor(SDL_DISABLE);
+            return;
+        }
+        if (SDL_Cursor* cursor = SystemCursor(SystemCursorFor(systemCursorId)))
+            SDL_SetCursor(cursor);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+
+    void WarpPointer(POINT screen) override {
+        for (auto& [id, w] : windows_) {
+            const RECT& c = w->client;
+            bool inside =
+                screen.x >= c.left && screen.x < c.right && screen.y >= c.top && screen.y < c.bottom;
+            if (inside && (SDL_GetWindowFlags(w->window) & SDL_WINDOW_SHOWN)) {
+                SDL_WarpMouseInWindow(w->window, (screen.x - c.left) * scale_, (screen.y - c.top) * scale_);
+                return;
+            }
+        }
+        SDL_WarpMouseGlobal(screen.x * scale_, screen.y * scale_);
+    }
+
+    // The speaker is not ours to sound; a beep that nobody hears changes nothing the program sees.
+    void Beep(UINT, DWORD, DWORD) override {}
+
+    bool ReadPixels(HWND topLevel, KSurface& pixels) {
+        KSdlWindow* w = Find(topLevel);
+        if (!w || !w->texture)
+            return false;
+        Render(*w);
+        pixels.width = w->textureWidth * scale_;
+        pixels.height = w->textureHeight * scale_;
+        pixels.stride = KSurface::StrideFor(pixels.width);
+        pixels.pixels.assign(static_cast<size_t>(pixels.stride) * pixels.height, 0);
+        SDL_Rect all{0, 0, pixels.width, pixels.height};
+        return SDL_RenderReadPixels(w->renderer, &all, SDL_PIXELFORMAT_BGR24, pixels.pixels.data(),
+                                    pixels.stride) == 0;
+    }
+
+private:
+    KSdlWindow* Find(HWND hwnd) {
+        auto it = windows_.find(hwnd.id);
+        return it == windows_.end() ? nullptr : it->second.get();
+    }
+
+    KSdlWindow* FindBySdlId(Uint32 windowId) {
+        for (auto& [id, w] : windows_) {
+            if (SDL_GetWindowID(w->window) == windowId)
+                return w.get();
+        }
+        return nullptr;
+    }
+
+    KSdlMessageBox* FindBoxBySdlId(Uint32 windowId) {
+        for (auto& box : boxes_) {
+            if (SDL_GetWindowID(box->window) == windowId)
+                return box.get();
+        }
+        return nullptr;
+    }
+
+    KSdlWindow* Create(const KWindowNotice& notice) {
+        auto w = std::make_unique<KSdlWindow>();
+        w->hwnd = notice.hwnd;
+        w->client = notice.clientRect;
+        // A window without a frame (a cover, a popup) gets none from the window manager either.
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (SameRect(notice.windowRect, notice.clientRect))
+            flags |= SDL_WINDOW_BORDERLESS;
+        w->window = SDL_CreateWindow(TitleFromCp1252(notice.title).c_str(), notice.clientRect.left * scale_,
+                                     notice.clientRect.top * scale_, Width(notice.clientRect) * scale_,
+                                     Height(notice.clientRect) * scale_, flags);
+        if (!w->window)
+            FailWithoutWindow();
+        // No vertical sync: a transition effect presents many steps in a row and must not wait for each.
+        w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+        if (!w->renderer)
+            FailWithoutWindow();
+        KSdlWindow* made = w.get();
+        windows_[notice.hwnd.id] = std::move(w);
+        return made;
+    }
+
+    void Place(KSdlWindow& w, const KWindowNotice& notice) {
+        w.client = notice.clientRect;
+        SDL_SetWindowPosition(w.window, w.client.left * scale_, w.client.top * scale_);
+        SDL_SetWindowSize(w.window, Width(w.client) * scale_, Height(w.client) * scale_);
+        SDL_SetWindowTitle(w.window, TitleFromCp1252(notice.title).c_str());
+    }
+
+    void MakeTexture(KSdlWindow& w, int width, int height) {
+        if (w.texture)
+            SDL_DestroyTexture(w.texture);
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      width, height);
+        if (!w.texture)
+            FailWithoutWindow();
+        w.textureWidth = width;
+        w.textureHeight = height;
+    }
+
+    void Upload(KSdlWindow& w, const KSurface& surface, const RECT& r) {
+        if (r.right <= r.left || r.bottom <= r.top)
+            return;
+        SDL_Rect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(w.texture, &area, &pixels, &pitch) != 0)
+            return;
+        auto* out = static_cast<uint8_t*>(pixels);
+        for (int y = 0; y < area.h; ++y) {
+            const uint8_t* in = surface.Row(r.top + y) + 3 * r.left;
+            CopyRowToArgb(in, reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * pitch), area.w);
+        }
+        SDL_UnlockTexture(w.texture);
+    }
+
+    void Render(KSdlWindow& w) {
+        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w.renderer);
+        if (!w.texture)
+            return;
+        SDL_Rect zoomed{0, 0, w.textureWidth * scale_, w.textureHeight * scale_};
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, &zoomed);
+    }
+
+    SDL_Point MessageBoxPosition(HWND owner) {
+        KSdlWindow* w = Find(owner);
+        if (!w)
+            return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
+        int x = 0, y = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(w->window, &x, &y);
+        SDL_GetWindowSize(w->window, &width, &height);
+        return {x + (width - kMessageBoxWidth) / 2, y + (height - kMessageBoxHeight) / 2};
+    }
+
+    static void PaintMessageBox(SDL_Window* window) {
+        if (SDL_Surface* face = SDL_GetWindowSurface(window)) {
+            SDL_FillRect(face, nullptr, SDL_MapRGB(face->format, 0xC0, 0xC0, 0xC0));
+            SDL_UpdateWindowSurface(window);
+        }
+    }
+
+    SDL_Cursor* SystemCursor(SDL_SystemCursor which) {
+        auto it = cursors_.find(which);
+        if (it != cursors_.end())
+            return it->second;
+        SDL_Cursor* cursor = SDL_CreateSystemCursor(which);
+        if (cursor)
+            cursors_[which] = cursor;
+        return cursor;
+    }
+
+    POINT ToScreen(const KSdlWindow& w, int x, int y) const {
+        return POINT{w.client.left + DivideDown(x, scale_), w.client.top + DivideDown(y, scale_)};
+    }
+
+    // Enter and Escape answer the newest open message box, whichever of our windows has the keyboard.
+    bool AnswerMessageBox(UINT vk, KInputSink& sink) {
+        if (vk != kVkReturn && vk != kVkEscape)
+            return false;
+        for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it) {
+            KSdlMessageBox& box = **it;
+            if (box.answered)
+                continue;
+            box.answered = true;
+            const KMessageBoxNotice& n = box.notice;
+            sink.DialogAnswer(vk == kVkReturn ? n.defaultAnswer
+                                              : MessageBoxEscapeAnswer(n.type, n.defaultAnswer),
+                              std::string());
+            return true;
+        }
+        return false;
+    }
+
+    void HandleKey(const SDL_KeyboardEvent& key, KInputSink& sink) {
+        KSdlKey mapped = MapSdlKey(key.keysym.scancode, key.keysym.sym, key.keysym.mod);
+        if (mapped.vk == 0)
+            return;
+        if (key.type == SDL_KEYUP) {
+            sink.KeyUp(mapped.vk, mapped.scanCode, mapped.extended);
+            return;
+        }
+        if (!key.repeat && AnswerMessageBox(mapped.vk, sink))
+            return;
+        sink.KeyDown(mapped.vk, mapped.scanCode, mapped.extended);
+    }
+
+    void HandleMouseButton(const SDL_MouseButtonEvent& button, KInputSink& sink) {
+        KSdlWindow* w = FindBySdlId(button.windowID);
+        if (!w)
+            return;
+        KMouseButton which;
+        switch (button.button) {
+        case SDL_BUTTON_LEFT:
+            which = KMouseButton::Left;
+            break;
+        case SDL_BUTTON_RIGHT:
+            which = KMouseButton::Right;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            which = KMouseButton::Middle;
+            break;
+        default:
+            return;
+        }
+        sink.MouseButton(which, button.type == SDL_MOUSEBUTTONDOWN, ToScreen(*w, button.x, button.y));
+    }
+
+    void HandleWheel(const SDL_MouseWheelEvent& wheel, KInputSink& sink) {
+        KSdlWindow* w = FindBySdlId(wheel.windowID);
+        if (!w || wheel.y == 0)
+            return;
+        // A flipped ("natural") wheel stays flipped: Windows, too, reports the turn as the user set it up.
+        sink.MouseWheel(ToScreen(*w, wheel.mouseX, wheel.mouseY), wheel.y * 120);
+    }
+
+    void HandleWindowEvent(const SDL_WindowEvent& event, KInputSink& sink) {
+        if (KSdlMessageBox* box = FindBoxBySdlId(event.windowID)) {
+            if (event.event == SDL_WINDOWEVENT_CLOSE)
+                AnswerMessageBox(kVkEscape, sink);
+            else if (event.event == SDL_WINDOWEVENT_EXPOSED)
+                PaintMessageBox(box->window);
+            return;
+        }
+        KSdlWindow* w = FindBySdlId(event.windowID);
+        if (!w)
+            return;
+        switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            sink.CloseRequested(w->hwnd);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            sink.FocusChanged(w->hwnd, true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            sink.FocusChanged(w->hwnd, false);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            Render(*w);
+            SDL_RenderPresent(w->renderer);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Handle(const SDL_Event& event, KInputSink& sink) {
+        if (event.type == wakeEvent_) {
+            wakePending_ = false;
+            return;
+        }
+        switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            HandleKey(event.key, sink);
+            break;
+        case SDL_MOUSEMOTION:
+            if (KSdlWindow* w = FindBySdlId(event.motion.windowID))
+                sink.MouseMove(ToScreen(*w, event.motion.x, event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            HandleMouseButton(event.button, sink);
+            break;
+        case SDL_MOUSEWHEEL:
+            HandleWheel(event.wheel, sink);
+            break;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(event.window, sink);
+            break;
+        default:
+            break;
+        }
+    }
+
+    int scale_;
+    Uint32 wakeEvent_ = 0;
+    std::atomic<bool> wakePending_{false};
+    std::optional<SDL_Event> held_; // taken off the queue by WaitForInput, handed out by the next pump
+    std::map<uint32_t, std::unique_ptr<KSdlWindow>> windows_;
+    std::vector<std::unique_ptr<KSdlMessageBox>> boxes_;
+    std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+};
+
+} // namespace
+
+std::unique_ptr<KBackend> CreateSdlBackend(const KBackendConfig& config) {
+    return std::make_unique<KSdlBackend>(config);
+}
+
+bool ReadSdlWindowPixels(KBackend& backend, HWND topLevel, KSurface& pixels) {
+    auto* sdl = dynamic_cast<KSdlBackend*>(&backend);
+    return sdl && sdl->ReadPixels(topLevel, pixels);
+}
