@@ -1,0 +1,37 @@
+#include "foundation/QRVException.h"
+
+#include "platform/WinUser.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr UINT kReportStyle = MB_TASKMODAL | MB_ICONEXCLAMATION;
+
+template <class... Args> KXString Format(const char* format, Args... args) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, args...);
+    return KXString(text);
+}
+
+} // namespace
+
+void QRVNewFailException::Report() {
+    MessageBoxA(nullptr, GetReportText().GetBuffer(), "QRVSEEXCEPTION", kReportStyle);
+}
+
+KXString QRVNewFailException::GetReportText() const {
+    return Format("New failed : %ld bytes", static_cast<long>(m_byteCount));
+}
+
+KXString QRVSEException::GetReportText() const {
+    return Format("Structured exception : %x", static_cast<unsigned>(m_code));
+}
+
+void QRVDeviceErrorException::Report() {
+    MessageBoxA(nullptr, GetReportText().GetBuffer(), "QRVEXCEPTION", kReportStyle);
+}
+
+KXString QRVDeviceErrorException::GetReportText() const {
+    return Format("WAVE ERROR : %d", static_cast<int>(static_cast<int32_t>(m_code)));
+}
