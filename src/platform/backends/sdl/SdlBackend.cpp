@@ -23,6 +23,18 @@ namespace {
     std::exit(2);
 }
 
+// Without a display SDL falls back to drivers that draw nowhere; a player nobody can see is no use, so
+// they count as no display unless asked for by name (SDL_VIDEODRIVER).
+void RequireVisibleDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool drawsNowhere = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+                                   SDL_strcmp(driver, "evdev") == 0);
+    if (drawsNowhere && !SDL_getenv("SDL_VIDEODRIVER")) {
+        SDL_SetError("no display (neither DISPLAY nor WAYLAND_DISPLAY leads to one)");
+        FailWithoutWindow();
+    }
+}
+
 // A top-level window once it has been shown: its SDL window and the texture its surface is copied into.
 struct KSdlWindow {
     HWND hwnd;
@@ -86,38 +98,25 @@ void CopyRowToArgb(const uint8_t* bgr, uint32_t* argb, int count) {
 }
 
 SDL_SystemCursor SystemCursorFor(uint32_t id) {
-    // The numbers behind IDC_ARROW and its family.
-    switch (id) {
-    case 32513:
-        return SDL_SYSTEM_CURSOR_IBEAM;
-    case 32514:
-        return SDL_SYSTEM_CURSOR_WAIT;
-    case 32515:
-        return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case 32642:
-        return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case 32643:
-        return SDL_SYSTEM_CURSOR_SIZENESW;
-    case 32644:
-        return SDL_SYSTEM_CURSOR_SIZEWE;
-    case 32645:
-        return SDL_SYSTEM_CURSOR_SIZENS;
-    case 32640: // IDC_SIZE, the old name of IDC_SIZEALL
-    case 32646:
-        return SDL_SYSTEM_CURSOR_SIZEALL;
-    case 32648:
-        return SDL_SYSTEM_CURSOR_NO;
-    case 32649:
-        return SDL_SYSTEM_CURSOR_HAND;
-    case 32650:
-        return SDL_SYSTEM_CURSOR_WAITARROW;
-    default: // IDC_ARROW, IDC_UPARROW, IDC_HELP and anything unknown
-        return SDL_SYSTEM_CURSOR_ARROW;
+    static const struct {
+        LPCSTR windowsId;
+        SDL_SystemCursor sdl;
+    } kCursors[] = {
+        {IDC_IBEAM, SDL_SYSTEM_CURSOR_IBEAM},       {IDC_WAIT, SDL_SYSTEM_CURSOR_WAIT},
+        {IDC_CROSS, SDL_SYSTEM_CURSOR_CROSSHAIR},   {IDC_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENWSE},
+        {IDC_SIZENESW, SDL_SYSTEM_CURSOR_SIZENESW}, {IDC_SIZEWE, SDL_SYSTEM_CURSOR_SIZEWE},
+        {IDC_SIZENS, SDL_SYSTEM_CURSOR_SIZENS},     {IDC_SIZE, SDL_SYSTEM_CURSOR_SIZEALL},
+        {IDC_SIZEALL, SDL_SYSTEM_CURSOR_SIZEALL},   {IDC_NO, SDL_SYSTEM_CURSOR_NO},
+        {IDC_HAND, SDL_SYSTEM_CURSOR_HAND},         {IDC_APPSTARTING, SDL_SYSTEM_CURSOR_WAITARROW},
+    };
+    for (const auto& cursor : kCursors) {
+        if (reinterpret_cast<uintptr_t>(cursor.windowsId) == id)
+            return cursor.sdl;
     }
+    // IDC_ARROW, and the ones SDL has no picture for (IDC_UPARROW, IDC_HELP, IDC_ICON).
+    return SDL_SYSTEM_CURSOR_ARROW;
 }
 
-constexpr UINT kVkReturn = 0x0D;
-constexpr UINT kVkEscape = 0x1B;
 constexpr int kMessageBoxWidth = 480;
 constexpr int kMessageBoxHeight = 48;
 
@@ -132,6 +131,7 @@ public:
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             FailWithoutWindow();
+        RequireVisibleDisplay();
         // Characters come from TranslateMessage and the window system's key table, as on Windows; SDL's
         // own text events would give every typed character a second WM_CHAR.
         SDL_StopTextInput();
@@ -420,7 +420,7 @@ private:
 
     // Enter and Escape answer the newest open message box, whichever of our windows has the keyboard.
     bool AnswerMessageBox(UINT vk, KInputSink& sink) {
-        if (vk != kVkReturn && vk != kVkEscape)
+        if (vk != VK_RETURN && vk != VK_ESCAPE)
             return false;
         for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it) {
             KSdlMessageBox& box = **it;
@@ -428,7 +428,7 @@ private:
                 continue;
             box.answered = true;
             const KMessageBoxNotice& n = box.notice;
-            sink.DialogAnswer(vk == kVkReturn ? n.defaultAnswer
+            sink.DialogAnswer(vk == VK_RETURN ? n.defaultAnswer
                                               : MessageBoxEscapeAnswer(n.type, n.defaultAnswer),
                               std::string());
             return true;
@@ -481,7 +481,7 @@ private:
     void HandleWindowEvent(const SDL_WindowEvent& event, KInputSink& sink) {
         if (KSdlMessageBox* box = FindBoxBySdlId(event.windowID)) {
             if (event.event == SDL_WINDOWEVENT_CLOSE)
-                AnswerMessageBox(kVkEscape, sink);
+                AnswerMessageBox(VK_ESCAPE, sink);
             else if (event.event == SDL_WINDOWEVENT_EXPOSED)
                 PaintMessageBox(box->window);
             return;

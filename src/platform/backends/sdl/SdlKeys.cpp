@@ -1,60 +1,16 @@
 // How SDL keyboard events become Windows virtual-key codes, scan codes and the extended-key flag.
 #include "platform/backends/sdl/SdlKeys.h"
 
+#include "platform/WinUser.h"
+
 #include <array>
 
 namespace {
 
-// Windows virtual-key codes that are not simply a letter or digit character.
-enum : UINT {
-    kVkBack = 0x08,
-    kVkTab = 0x09,
-    kVkClear = 0x0C,
-    kVkReturn = 0x0D,
-    kVkShift = 0x10,
-    kVkControl = 0x11,
-    kVkMenu = 0x12,
-    kVkPause = 0x13,
-    kVkCapital = 0x14,
-    kVkEscape = 0x1B,
-    kVkSpace = 0x20,
-    kVkPrior = 0x21,
-    kVkNext = 0x22,
-    kVkEnd = 0x23,
-    kVkHome = 0x24,
-    kVkLeft = 0x25,
-    kVkUp = 0x26,
-    kVkRight = 0x27,
-    kVkDown = 0x28,
-    kVkSnapshot = 0x2C,
-    kVkInsert = 0x2D,
-    kVkDelete = 0x2E,
-    kVkLWin = 0x5B,
-    kVkRWin = 0x5C,
-    kVkApps = 0x5D,
-    kVkNumpad0 = 0x60,
-    kVkMultiply = 0x6A,
-    kVkAdd = 0x6B,
-    kVkSubtract = 0x6D,
-    kVkDecimal = 0x6E,
-    kVkDivide = 0x6F,
-    kVkF1 = 0x70,
-    kVkF13 = 0x7C,
-    kVkNumLock = 0x90,
-    kVkScroll = 0x91,
-    kVkOem1 = 0xBA, // ;:
-    kVkOemPlus = 0xBB,
-    kVkOemComma = 0xBC,
-    kVkOemMinus = 0xBD,
-    kVkOemPeriod = 0xBE,
-    kVkOem2 = 0xBF, // /?
-    kVkOem3 = 0xC0, // `~
-    kVkOem4 = 0xDB, // [{
-    kVkOem5 = 0xDC, // \|
-    kVkOem6 = 0xDD, // ]}
-    kVkOem7 = 0xDE, // '"
-    kVkOem102 = 0xE2,
-};
+// Codes our headers do not name: the key between left Shift and Z on European
+// keyboards, and the second row of function keys, which follows F12 without a gap.
+constexpr UINT kVkOem102 = 0xE2;
+constexpr UINT kVkF13 = VK_F12 + 1;
 
 using KKeyTable = std::array<KSdlKey, SDL_NUM_SCANCODES>;
 
@@ -78,7 +34,7 @@ void PutFunctionKeys(KKeyTable& table) {
     static constexpr UINT kF1ToF12Scan[12] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
                                               0x41, 0x42, 0x43, 0x44, 0x57, 0x58};
     for (int i = 0; i < 12; ++i)
-        Put(table, SDL_Scancode(SDL_SCANCODE_F1 + i), kVkF1 + i, kF1ToF12Scan[i]);
+        Put(table, SDL_Scancode(SDL_SCANCODE_F1 + i), VK_F1 + i, kF1ToF12Scan[i]);
     static constexpr UINT kF13ToF24Scan[12] = {0x64, 0x65, 0x66, 0x67, 0x68, 0x69,
                                                0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x76};
     for (int i = 0; i < 12; ++i)
@@ -86,52 +42,52 @@ void PutFunctionKeys(KKeyTable& table) {
 }
 
 void PutEditingAndControlKeys(KKeyTable& table) {
-    Put(table, SDL_SCANCODE_RETURN, kVkReturn, 0x1C);
-    Put(table, SDL_SCANCODE_ESCAPE, kVkEscape, 0x01);
-    Put(table, SDL_SCANCODE_BACKSPACE, kVkBack, 0x0E);
-    Put(table, SDL_SCANCODE_TAB, kVkTab, 0x0F);
-    Put(table, SDL_SCANCODE_SPACE, kVkSpace, 0x39);
-    Put(table, SDL_SCANCODE_CAPSLOCK, kVkCapital, 0x3A);
-    Put(table, SDL_SCANCODE_SCROLLLOCK, kVkScroll, 0x46);
-    Put(table, SDL_SCANCODE_PAUSE, kVkPause, 0x45);
-    Put(table, SDL_SCANCODE_PRINTSCREEN, kVkSnapshot, 0x37, true);
-    Put(table, SDL_SCANCODE_NUMLOCKCLEAR, kVkNumLock, 0x45, true);
+    Put(table, SDL_SCANCODE_RETURN, VK_RETURN, 0x1C);
+    Put(table, SDL_SCANCODE_ESCAPE, VK_ESCAPE, 0x01);
+    Put(table, SDL_SCANCODE_BACKSPACE, VK_BACK, 0x0E);
+    Put(table, SDL_SCANCODE_TAB, VK_TAB, 0x0F);
+    Put(table, SDL_SCANCODE_SPACE, VK_SPACE, 0x39);
+    Put(table, SDL_SCANCODE_CAPSLOCK, VK_CAPITAL, 0x3A);
+    Put(table, SDL_SCANCODE_SCROLLLOCK, VK_SCROLL, 0x46);
+    Put(table, SDL_SCANCODE_PAUSE, VK_PAUSE, 0x45);
+    Put(table, SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT, 0x37, true);
+    Put(table, SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK, 0x45, true);
     // Windows reports both keys of a pair under one code and tells them apart by scan code and flag.
-    Put(table, SDL_SCANCODE_LSHIFT, kVkShift, 0x2A);
-    Put(table, SDL_SCANCODE_RSHIFT, kVkShift, 0x36);
-    Put(table, SDL_SCANCODE_LCTRL, kVkControl, 0x1D);
-    Put(table, SDL_SCANCODE_RCTRL, kVkControl, 0x1D, true);
-    Put(table, SDL_SCANCODE_LALT, kVkMenu, 0x38);
-    Put(table, SDL_SCANCODE_RALT, kVkMenu, 0x38, true);
-    Put(table, SDL_SCANCODE_LGUI, kVkLWin, 0x5B, true);
-    Put(table, SDL_SCANCODE_RGUI, kVkRWin, 0x5C, true);
-    Put(table, SDL_SCANCODE_APPLICATION, kVkApps, 0x5D, true);
+    Put(table, SDL_SCANCODE_LSHIFT, VK_SHIFT, 0x2A);
+    Put(table, SDL_SCANCODE_RSHIFT, VK_SHIFT, 0x36);
+    Put(table, SDL_SCANCODE_LCTRL, VK_CONTROL, 0x1D);
+    Put(table, SDL_SCANCODE_RCTRL, VK_CONTROL, 0x1D, true);
+    Put(table, SDL_SCANCODE_LALT, VK_MENU, 0x38);
+    Put(table, SDL_SCANCODE_RALT, VK_MENU, 0x38, true);
+    Put(table, SDL_SCANCODE_LGUI, VK_LWIN, 0x5B, true);
+    Put(table, SDL_SCANCODE_RGUI, VK_RWIN, 0x5C, true);
+    Put(table, SDL_SCANCODE_APPLICATION, VK_APPS, 0x5D, true);
     // The separate navigation block shares scan codes with the numeric pad and is marked extended.
-    Put(table, SDL_SCANCODE_INSERT, kVkInsert, 0x52, true);
-    Put(table, SDL_SCANCODE_DELETE, kVkDelete, 0x53, true);
-    Put(table, SDL_SCANCODE_HOME, kVkHome, 0x47, true);
-    Put(table, SDL_SCANCODE_END, kVkEnd, 0x4F, true);
-    Put(table, SDL_SCANCODE_PAGEUP, kVkPrior, 0x49, true);
-    Put(table, SDL_SCANCODE_PAGEDOWN, kVkNext, 0x51, true);
-    Put(table, SDL_SCANCODE_LEFT, kVkLeft, 0x4B, true);
-    Put(table, SDL_SCANCODE_UP, kVkUp, 0x48, true);
-    Put(table, SDL_SCANCODE_RIGHT, kVkRight, 0x4D, true);
-    Put(table, SDL_SCANCODE_DOWN, kVkDown, 0x50, true);
+    Put(table, SDL_SCANCODE_INSERT, VK_INSERT, 0x52, true);
+    Put(table, SDL_SCANCODE_DELETE, VK_DELETE, 0x53, true);
+    Put(table, SDL_SCANCODE_HOME, VK_HOME, 0x47, true);
+    Put(table, SDL_SCANCODE_END, VK_END, 0x4F, true);
+    Put(table, SDL_SCANCODE_PAGEUP, VK_PRIOR, 0x49, true);
+    Put(table, SDL_SCANCODE_PAGEDOWN, VK_NEXT, 0x51, true);
+    Put(table, SDL_SCANCODE_LEFT, VK_LEFT, 0x4B, true);
+    Put(table, SDL_SCANCODE_UP, VK_UP, 0x48, true);
+    Put(table, SDL_SCANCODE_RIGHT, VK_RIGHT, 0x4D, true);
+    Put(table, SDL_SCANCODE_DOWN, VK_DOWN, 0x50, true);
 }
 
 void PutPunctuation(KKeyTable& table) {
-    Put(table, SDL_SCANCODE_SEMICOLON, kVkOem1, 0x27);
-    Put(table, SDL_SCANCODE_EQUALS, kVkOemPlus, 0x0D);
-    Put(table, SDL_SCANCODE_COMMA, kVkOemComma, 0x33);
-    Put(table, SDL_SCANCODE_MINUS, kVkOemMinus, 0x0C);
-    Put(table, SDL_SCANCODE_PERIOD, kVkOemPeriod, 0x34);
-    Put(table, SDL_SCANCODE_SLASH, kVkOem2, 0x35);
-    Put(table, SDL_SCANCODE_GRAVE, kVkOem3, 0x29);
-    Put(table, SDL_SCANCODE_LEFTBRACKET, kVkOem4, 0x1A);
-    Put(table, SDL_SCANCODE_BACKSLASH, kVkOem5, 0x2B);
-    Put(table, SDL_SCANCODE_NONUSHASH, kVkOem5, 0x2B);
-    Put(table, SDL_SCANCODE_RIGHTBRACKET, kVkOem6, 0x1B);
-    Put(table, SDL_SCANCODE_APOSTROPHE, kVkOem7, 0x28);
+    Put(table, SDL_SCANCODE_SEMICOLON, VK_OEM_1, 0x27);
+    Put(table, SDL_SCANCODE_EQUALS, VK_OEM_PLUS, 0x0D);
+    Put(table, SDL_SCANCODE_COMMA, VK_OEM_COMMA, 0x33);
+    Put(table, SDL_SCANCODE_MINUS, VK_OEM_MINUS, 0x0C);
+    Put(table, SDL_SCANCODE_PERIOD, VK_OEM_PERIOD, 0x34);
+    Put(table, SDL_SCANCODE_SLASH, VK_OEM_2, 0x35);
+    Put(table, SDL_SCANCODE_GRAVE, VK_OEM_3, 0x29);
+    Put(table, SDL_SCANCODE_LEFTBRACKET, VK_OEM_4, 0x1A);
+    Put(table, SDL_SCANCODE_BACKSLASH, VK_OEM_5, 0x2B);
+    Put(table, SDL_SCANCODE_NONUSHASH, VK_OEM_5, 0x2B);
+    Put(table, SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6, 0x1B);
+    Put(table, SDL_SCANCODE_APOSTROPHE, VK_OEM_7, 0x28);
     Put(table, SDL_SCANCODE_NONUSBACKSLASH, kVkOem102, 0x56);
 }
 
@@ -139,15 +95,15 @@ void PutPunctuation(KKeyTable& table) {
 // codes below (not extended, which is how programs tell them from the separate block).
 void PutNumericPad(KKeyTable& table) {
     static constexpr UINT kPadDigitScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
-    Put(table, SDL_SCANCODE_KP_0, kVkNumpad0, kPadDigitScan[0]);
+    Put(table, SDL_SCANCODE_KP_0, VK_NUMPAD0, kPadDigitScan[0]);
     for (int i = 1; i < 10; ++i)
-        Put(table, SDL_Scancode(SDL_SCANCODE_KP_1 + i - 1), kVkNumpad0 + i, kPadDigitScan[i]);
-    Put(table, SDL_SCANCODE_KP_PERIOD, kVkDecimal, 0x53);
-    Put(table, SDL_SCANCODE_KP_MULTIPLY, kVkMultiply, 0x37);
-    Put(table, SDL_SCANCODE_KP_PLUS, kVkAdd, 0x4E);
-    Put(table, SDL_SCANCODE_KP_MINUS, kVkSubtract, 0x4A);
-    Put(table, SDL_SCANCODE_KP_DIVIDE, kVkDivide, 0x35, true);
-    Put(table, SDL_SCANCODE_KP_ENTER, kVkReturn, 0x1C, true);
+        Put(table, SDL_Scancode(SDL_SCANCODE_KP_1 + i - 1), VK_NUMPAD0 + i, kPadDigitScan[i]);
+    Put(table, SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, 0x53);
+    Put(table, SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, 0x37);
+    Put(table, SDL_SCANCODE_KP_PLUS, VK_ADD, 0x4E);
+    Put(table, SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, 0x4A);
+    Put(table, SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, 0x35, true);
+    Put(table, SDL_SCANCODE_KP_ENTER, VK_RETURN, 0x1C, true);
 }
 
 KKeyTable MakeKeyTable() {
@@ -162,12 +118,12 @@ KKeyTable MakeKeyTable() {
 
 // The navigation meaning of a numeric pad key with Num Lock off; 0 when it has none.
 UINT PadNavigationKey(UINT numpadVk) {
-    static constexpr UINT kByDigit[10] = {kVkInsert, kVkEnd,   kVkDown, kVkNext, kVkLeft,
-                                          kVkClear,  kVkRight, kVkHome, kVkUp,   kVkPrior};
-    if (numpadVk == kVkDecimal)
-        return kVkDelete;
-    if (numpadVk >= kVkNumpad0 && numpadVk <= kVkNumpad0 + 9)
-        return kByDigit[numpadVk - kVkNumpad0];
+    static constexpr UINT kByDigit[10] = {VK_INSERT, VK_END,   VK_DOWN, VK_NEXT, VK_LEFT,
+                                          VK_CLEAR,  VK_RIGHT, VK_HOME, VK_UP,   VK_PRIOR};
+    if (numpadVk == VK_DECIMAL)
+        return VK_DELETE;
+    if (numpadVk >= VK_NUMPAD0 && numpadVk <= VK_NUMPAD0 + 9)
+        return kByDigit[numpadVk - VK_NUMPAD0];
     return 0;
 }
 
