@@ -52,13 +52,14 @@ void PutEditingAndControlKeys(KKeyTable& table) {
     Put(table, SDL_SCANCODE_PAUSE, VK_PAUSE, 0x45);
     Put(table, SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT, 0x37, true);
     Put(table, SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK, 0x45, true);
-    // Windows reports both keys of a pair under one code and tells them apart by scan code and flag.
-    Put(table, SDL_SCANCODE_LSHIFT, VK_SHIFT, 0x2A);
-    Put(table, SDL_SCANCODE_RSHIFT, VK_SHIFT, 0x36);
-    Put(table, SDL_SCANCODE_LCTRL, VK_CONTROL, 0x1D);
-    Put(table, SDL_SCANCODE_RCTRL, VK_CONTROL, 0x1D, true);
-    Put(table, SDL_SCANCODE_LALT, VK_MENU, 0x38);
-    Put(table, SDL_SCANCODE_RALT, VK_MENU, 0x38, true);
+    // Each key of a pair by its side, so that the key state follows both while messages carry the
+    // generic code (the window system turns VK_LSHIFT into VK_SHIFT), and set-1 tells them apart as well.
+    Put(table, SDL_SCANCODE_LSHIFT, VK_LSHIFT, 0x2A);
+    Put(table, SDL_SCANCODE_RSHIFT, VK_RSHIFT, 0x36);
+    Put(table, SDL_SCANCODE_LCTRL, VK_LCONTROL, 0x1D);
+    Put(table, SDL_SCANCODE_RCTRL, VK_RCONTROL, 0x1D, true);
+    Put(table, SDL_SCANCODE_LALT, VK_LMENU, 0x38);
+    Put(table, SDL_SCANCODE_RALT, VK_RMENU, 0x38, true);
     Put(table, SDL_SCANCODE_LGUI, VK_LWIN, 0x5B, true);
     Put(table, SDL_SCANCODE_RGUI, VK_RWIN, 0x5C, true);
     Put(table, SDL_SCANCODE_APPLICATION, VK_APPS, 0x5D, true);
