@@ -134,5 +134,6 @@ std::unique_ptr<KBackend> CreateSdlBackend(const KBackendConfig& config);
 
 // The backend in use; created from the environment on first use.
 KBackend& GetBackend();
-// Replaces the backend (tests and tools); the window system must be empty.
-void InstallBackend(std::unique_ptr<KBackend> backend);
+// Starts the window system on a given backend and screen in place of the environment's choice (tools);
+// tests use ResetWindowSystem (winsys/WindowSystem.h) between cases.
+void InstallBackend(std::unique_ptr<KBackend> backend, const KScreenInfo& screen = KScreenInfo());

@@ -10,3 +10,15 @@
 KSurface* GetWindowDrawSurface(HWND hwnd, POINT* clientOriginOnSurface, RECT* clientRectOnSurface);
 // Tells the window system that pixels of a window's surface changed, so they are presented.
 void MarkWindowSurfaceDamaged(HWND hwnd, const RECT& rectOnSurface);
+
+// How BeginPaint gets a device context for a window and EndPaint gives it back, and how DefWindowProc
+// erases a background with the class brush. The drawing layer installs these once, for instance from a
+// static initializer in the file that defines GetDC (always linked); until then BeginPaint answers a
+// null HDC and WM_ERASEBKGND erases nothing.
+struct KWindowPaintHooks {
+    HDC (*acquirePaintDC)(HWND hwnd) = nullptr;
+    void (*releasePaintDC)(HWND hwnd, HDC hdc) = nullptr;
+    BOOL (*eraseBackground)(HWND hwnd, HDC hdc, HBRUSH classBrush) = nullptr;
+};
+void SetWindowPaintHooks(const KWindowPaintHooks& hooks);
+const KWindowPaintHooks& GetWindowPaintHooks();

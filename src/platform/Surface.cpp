@@ -1,0 +1,23 @@
+#include "platform/Surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+void KSurface::Resize(int32_t newWidth, int32_t newHeight) {
+    newWidth = std::max<int32_t>(newWidth, 0);
+    newHeight = std::max<int32_t>(newHeight, 0);
+    if (newWidth == width && newHeight == height) {
+        return;
+    }
+    const int32_t newStride = StrideFor(newWidth);
+    std::vector<uint8_t> newPixels(static_cast<size_t>(newStride) * static_cast<size_t>(newHeight), 0xFF);
+    const int32_t keepRows = std::min(height, newHeight);
+    const size_t keepBytes = static_cast<size_t>(std::min(width, newWidth)) * 3;
+    for (int32_t y = 0; y < keepRows; ++y) {
+        std::memcpy(newPixels.data() + static_cast<size_t>(y) * newStride, Row(y), keepBytes);
+    }
+    pixels = std::move(newPixels);
+    width = newWidth;
+    height = newHeight;
+    stride = newStride;
+}

@@ -1,0 +1,11 @@
+// Writes 24-bit pictures as PNG files (screen shots of the headless backend).
+#pragma once
+
+#include "platform/Surface.h"
+
+#include <string>
+
+// Writes the surface's pixels (blue, green, red rows) as an 8-bit RGB PNG; false when the file fails.
+bool WriteSurfacePng(const std::string& path, const KSurface& surface);
+// Reads an 8-bit RGB or RGBA PNG back into a surface (tests); false when it is not one.
+bool ReadSurfacePng(const std::string& path, KSurface& surface);
