@@ -1,0 +1,10 @@
+#include "resources/RegisteredInObjectLibrary.h"
+
+#include "resources/QRVClassRegistry.h"
+
+namespace {
+
+const QRVClassRegistration registration(kObjectLibraryCategory, kObjectLibraryKind,
+                                        QRVCreateObject<RegisteredInObjectLibrary>);
+
+} // namespace
