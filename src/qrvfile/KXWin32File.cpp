@@ -34,11 +34,11 @@ const char* KXWin32File::PathText() const {
 // Sizes from 4 GB up have no 32-bit form; such a file is treated as one that cannot be looked at.
 bool KXWin32File::StatPath(uint32_t& size, uint32_t& time) const {
     CrtStat status;
-    if (crt_stat(PathText(), &status) != 0 || status.st_size < 0 || status.st_size >= 0xFFFFFFFFLL) {
+    if (crt_stat(PathText(), &status) != 0 || status.size < 0 || status.size >= 0xFFFFFFFFLL) {
         return false;
     }
-    size = static_cast<uint32_t>(status.st_size);
-    time = static_cast<uint32_t>(status.st_mtime);
+    size = static_cast<uint32_t>(status.size);
+    time = static_cast<uint32_t>(status.mtime);
     return true;
 }
 
