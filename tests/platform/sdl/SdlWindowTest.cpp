@@ -1,4 +1,7 @@
+#include "platform/WinUser.h"
+#include "platform/WindowSurfaces.h"
 #include "platform/backends/sdl/SdlBackend.h"
+#include "platform/winsys/WindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,46 @@ TEST_P(SdlBackendPresent, ANewSurfaceSizeIsShownWhole) {
     KSurface shown;
     ASSERT_TRUE(ReadSdlWindowPixels(*backend, hwnd, shown));
     EXPECT_EQ(FirstDifference(large, shown, scale), "");
+}
+
+LRESULT CALLBACK PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void DispatchAllPending() {
+    MSG msg;
+    while (PeekMessageA(&msg, HWND(), 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+TEST_P(SdlBackendPresent, WhatAWindowDrawsReachesItsSdlWindow) {
+    const int scale = GetParam();
+    KBackendConfig config;
+    config.scale = scale;
+    ResetWindowSystem(CreateSdlBackend(config), KScreenInfo{});
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.lpszClassName = "SdlWindowTest";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND hwnd = CreateWindowExA(0, "SdlWindowTest", "Colour", WS_OVERLAPPEDWINDOW, 60, 50, 150, 110, HWND(),
+                                HMENU(), HINSTANCE(), nullptr);
+    ASSERT_TRUE(hwnd);
+    ShowWindow(hwnd, SW_SHOW);
+    DispatchAllPending();
+
+    RECT client{};
+    KSurface* surface = GetWindowDrawSurface(hwnd, nullptr, &client);
+    ASSERT_NE(surface, nullptr);
+    Fill(*surface, client, KColour{0x30, 0xC0, 0x90});
+    RECT band{client.left, client.top + 4, client.right, client.top + 9};
+    Fill(*surface, band, KColour{0xFF, 0x20, 0x00});
+    MarkWindowSurfaceDamaged(hwnd, client);
+    DispatchAllPending(); // the queue presents what is damaged
+
+    KSurface shown;
+    ASSERT_TRUE(ReadSdlWindowPixels(GetBackend(), hwnd, shown));
+    EXPECT_EQ(FirstDifference(*surface, shown, scale), "");
+    DestroyWindow(hwnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zoom, SdlBackendPresent, ::testing::Values(1, 2));
