@@ -51,6 +51,7 @@ DWORD WinErrorFromErrno(int error, const std::string& hostPath) {
     case ENFILE:
         return ERROR_TOO_MANY_OPEN_FILES;
     case ENOSPC:
+    case EFBIG:
     case EDQUOT:
         return ERROR_DISK_FULL;
     case ENOMEM:
