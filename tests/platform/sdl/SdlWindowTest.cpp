@@ -3,11 +3,23 @@
 #include "platform/backends/sdl/SdlBackend.h"
 #include "platform/winsys/WindowSystem.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace {
+
+// Keeps one connection to the display for the whole program: Xvfb starts over when its last client
+// leaves, and a backend that connects while it does so finds no display.
+class KDisplayConnection : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError(); }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+};
+const ::testing::Environment* const kDisplay = ::testing::AddGlobalTestEnvironment(new KDisplayConnection);
 
 struct KColour {
     uint8_t b, g, r;
@@ -153,6 +165,126 @@ TEST_P(SdlBackendPresent, WhatAWindowDrawsReachesItsSdlWindow) {
     ASSERT_TRUE(ReadSdlWindowPixels(GetBackend(), hwnd, shown));
     EXPECT_EQ(FirstDifference(*surface, shown, scale), "");
     DestroyWindow(hwnd);
+}
+
+// What the backend told the window system, one line a call, for comparing with what a test expects.
+class KRecordingSink : public KInputSink {
+public:
+    std::vector<std::string> calls;
+
+    void KeyDown(UINT vk, UINT scanCode, bool extended) override { Note("down", vk, scanCode, extended); }
+    void KeyUp(UINT vk, UINT scanCode, bool extended) override { Note("up", vk, scanCode, extended); }
+    void Char(BYTE ch) override { Note("char", ch, 0, 0); }
+    void MouseMove(POINT p) override { Note("move", p.x, p.y, 0); }
+    void MouseButton(KMouseButton b, bool down, POINT p) override {
+        Note(down ? "press" : "release", p.x, p.y, static_cast<int>(b));
+    }
+    void MouseWheel(POINT p, int delta) override { Note("wheel", p.x, p.y, delta); }
+    void CloseRequested(HWND w) override { Note("close", static_cast<int>(w.id), 0, 0); }
+    void FocusChanged(HWND, bool) override {} // the display's window manager decides these
+    void DialogAnswer(int button, const std::string&) override { Note("answer", button, 0, 0); }
+    void EndRequested(const std::string&) override { Note("end", 0, 0, 0); }
+
+private:
+    void Note(const char* what, long a, long b, long c) {
+        calls.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+                        std::to_string(c));
+    }
+};
+
+Uint32 SdlIdOfOnlyWindow() {
+    for (Uint32 id = 1; id < 1000; ++id) {
+        if (SDL_GetWindowFromID(id))
+            return id;
+    }
+    return 0;
+}
+
+void PushKey(Uint32 type, SDL_Scancode scancode, SDL_Keycode keycode, Uint32 windowId) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = windowId;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = keycode;
+    SDL_PushEvent(&e);
+}
+
+TEST(SdlBackendInput, PointerPlacesAreOnTheVirtualScreenAtTheZoom) {
+    KBackendConfig config;
+    config.scale = 2;
+    std::unique_ptr<KBackend> backend = CreateSdlBackend(config);
+    backend->WindowShown(ShownWindow(HWND(5u), RECT{40, 30, 140, 110}));
+    const Uint32 id = SdlIdOfOnlyWindow();
+    KRecordingSink sink;
+    backend->PumpInput(sink);
+    sink.calls.clear();
+
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.x = 21;
+    e.motion.y = 9;
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = id;
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.x = -3; // dragged out past the left edge
+    e.button.y = 4;
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = id;
+    e.wheel.y = -2;
+    e.wheel.mouseX = 10;
+    e.wheel.mouseY = 10;
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+    backend->PumpInput(sink);
+
+    const std::vector<std::string> expected = {"move 50 34 0", "press 38 32 1", "wheel 45 35 -240",
+                                               "close 5 0 0"};
+    EXPECT_EQ(sink.calls, expected);
+}
+
+TEST(SdlBackendInput, EnterAndEscapeAnswerAnOpenMessageBoxOnce) {
+    std::unique_ptr<KBackend> backend = CreateSdlBackend(KBackendConfig{});
+    backend->WindowShown(ShownWindow(HWND(5u), RECT{40, 30, 140, 110}));
+    KRecordingSink sink;
+    backend->PumpInput(sink);
+    const Uint32 id = SdlIdOfOnlyWindow();
+
+    KMessageBoxNotice box;
+    box.owner = HWND(5u);
+    box.text = "Quit?";
+    box.type = MB_OKCANCEL;
+    box.defaultAnswer = IDOK;
+    backend->MessageBoxOpened(box);
+    backend->PumpInput(sink);
+    sink.calls.clear();
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, id);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, id);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, id); // the box is answered: an ordinary key
+    backend->PumpInput(sink);
+    backend->MessageBoxClosed(box, IDCANCEL);
+
+    const std::vector<std::string> expected = {"answer 2 0 0", "up 27 1 0", "down 13 28 0"};
+    EXPECT_EQ(sink.calls, expected);
+}
+
+TEST(SdlBackendInput, WakeFromAnotherThreadEndsAWaitWithoutDeadline) {
+    std::unique_ptr<KBackend> backend = CreateSdlBackend(KBackendConfig{});
+    std::thread poster([&] { backend->Wake(); });
+    backend->WaitForInput(std::nullopt); // would hang if the wake were lost
+    poster.join();
+    KRecordingSink sink;
+    backend->PumpInput(sink);
+    EXPECT_TRUE(sink.calls.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Zoom, SdlBackendPresent, ::testing::Values(1, 2));
