@@ -1,0 +1,289 @@
+#include "player/QRVPlayerApp.h"
+
+#include "foundation/QRVException.h"
+#include "foundation/QRVNewFailure.h"
+#include "model/QRVPlayerPublication.h"
+#include "platform/FatalSignal.h"
+#include "platform/WinBase.h"
+#include "platform/WinGdi.h"
+#include "platform/WinTime.h"
+#include "platform/WinUser.h"
+#include "qrvfile/QRVCompiledFile.h"
+#include "qrvfile/QRVCompiledFileGuard.h"
+#include "qrvfile/QRVCompiledFileOpener.h"
+#include "qrvfile/QRVFileException.h"
+#include "qrvfile/QRVFileFolderGuard.h"
+#include "resources/QRVClassRegistry.h"
+
+namespace {
+
+constexpr const char* kMissingPublicationText = "Cannot find publication file!!";
+constexpr const char* kMissingPublicationCaption = "QRV";
+constexpr const char* kIncorrectPasswordText = "Incorrect Password";
+constexpr DWORD kModuleFileNameLimit = 1024;
+// Timed objects due this soon are stepped in a busy wait rather than left to the 100 ms ticks.
+constexpr DWORD kUpdateLookAheadMs = 400;
+constexpr DWORD kNeverDue = 0xFFFFFFFFu;
+constexpr int32_t kLastNumberedStartPage = 199;
+constexpr int16_t kPageCategory = 0;
+constexpr int16_t kPageKind = 4;
+
+void ShowSystemCursor(LPCSTR id) {
+    SetCursor(LoadCursorA(nullptr, id));
+}
+
+bool IsMessageWaiting() {
+    MSG msg;
+    return PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
+}
+
+} // namespace
+
+QRVPlayerApp::QRVPlayerApp(HINSTANCE instance) : m_Instance(instance) {}
+
+QRVPlayerApp::~QRVPlayerApp() {
+    m_Publication.reset();
+    m_CompiledFileOpener.reset();
+    g_pQRVApp = nullptr;
+}
+
+int QRVPlayerApp::Run(const char* commandLine) {
+    InstallFailureHandlers();
+    try {
+        StartUpAndRunMainLoop(commandLine);
+    } catch (QRVNewFailException& failure) {
+        QRVNewFailException copy(failure);
+        copy.Report();
+    } catch (QRVAssertException* failure) {
+        failure->Report();
+        delete failure;
+    } catch (QRVUserExitException&) {
+    } catch (QRVException* failure) {
+        failure->Report();
+        delete failure;
+    } catch (...) {
+    }
+    Shutdown();
+    return m_ExitStatus;
+}
+
+void QRVPlayerApp::InstallFailureHandlers() {
+    InstallNewFailureHandler();
+    // A processor fault cannot become an exception here; the process ends at once instead.
+    InstallFatalSignalHandler();
+}
+
+void QRVPlayerApp::StartUpAndRunMainLoop(const char* commandLine) {
+    DetectMmx();
+    ShowSystemCursor(IDC_WAIT);
+    DetectPaletteDisplay();
+    BecomePrinterOwner();
+    CreateResourceManager();
+    LocatePublication(commandLine);
+    CreateCompiledFileOpener();
+
+    // Keeps the publication file open until the main loop has ended.
+    QRVCompiledFileGuard fileGuard(*m_CompiledFileOpener);
+    if (!fileGuard.Open()) {
+        ReportMissingPublicationFile();
+        return;
+    }
+    ShowCoverWindow();
+    InitialiseVideoFileLibrary();
+    CreateSoundManager();
+    CreateEventQueue();
+    CreateTimerWindow();
+    m_LastTickTime = 0;
+
+    if (!LoadPublicationRoot()) {
+        ReportMissingPublicationFile();
+        return;
+    }
+    m_Publication->SetFilePath(m_PublicationLocation.path.c_str());
+    RegisterContainerLibrary();
+    LoadSearchLibrary();
+    InstallPublicationFonts();
+    if (!AskStartupPassword())
+        return;
+    ChangeDisplayMode();
+    StartInactivityTimer();
+    if (!ShowFirstPage())
+        return;
+    ShowSystemCursor(IDC_ARROW);
+    RunMessageLoop();
+}
+
+void QRVPlayerApp::LocatePublication(const char* commandLine) {
+    if (commandLine != nullptr && *commandLine != '\0')
+        m_PublicationLocation = LocatePublicationFromCommandLine(commandLine);
+    else
+        SetDefaultPublicationPath();
+    // The file manager takes the base directory once it exists.
+}
+
+void QRVPlayerApp::SetDefaultPublicationPath() {
+    char moduleFileName[kModuleFileNameLimit + 1] = {};
+    GetModuleFileNameA(nullptr, moduleFileName, kModuleFileNameLimit);
+    m_PublicationLocation = LocatePublicationBesideProgram(moduleFileName);
+}
+
+void QRVPlayerApp::CreateCompiledFileOpener() {
+    m_CompiledFileOpener =
+        std::make_unique<QRVCompiledFileOpener>(KXString(m_PublicationLocation.path.c_str()));
+}
+
+void QRVPlayerApp::DetectPaletteDisplay() {
+    HDC screen = GetDC(nullptr);
+    m_NonPaletteDisplay = (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) ? 0 : 1;
+    ReleaseDC(nullptr, screen);
+}
+
+void QRVPlayerApp::ReportMissingPublicationFile() {
+    MessageBoxA(nullptr, kMissingPublicationText, kMissingPublicationCaption, MB_ICONEXCLAMATION);
+    m_ExitStatus = kExitPublicationUnavailable;
+}
+
+bool QRVPlayerApp::LoadPublicationRoot() {
+    QRVCompiledFileGuard fileGuard(*m_CompiledFileOpener);
+    if (!fileGuard.Open())
+        return false;
+    try {
+        return ReadPublicationRoot(*fileGuard.GetFile());
+    } catch (const QRVFileException&) {
+        // A damaged root is the same to the user as a missing file.
+        return false;
+    }
+}
+
+bool QRVPlayerApp::ReadPublicationRoot(QRVCompiledFile& file) {
+    const QRVObjectCode rootKey(0, 0, 0);
+    QRVFileFolderGuard rootGuard(file);
+    rootGuard.Open(rootKey, QRVObjectCode::kClassKeyLength, false, true, true);
+    QRVObjectCode classCode;
+    if (!file.ReadFirstClassCode(classCode, QRVObjectCode::kClassKeyLength) || classCode.IsUnset())
+        return false;
+    m_Publication.reset(QRVClassRegistry::GetInstance().CreateAndRead<QRVPlayerPublication>(file, classCode));
+    rootGuard.Close();
+    return m_Publication != nullptr;
+}
+
+bool QRVPlayerApp::AskStartupPassword() {
+    // The publication's passwords are not read yet, so none is ever asked at start-up.
+    return true;
+}
+
+void QRVPlayerApp::StartInactivityTimer() {
+    if (!m_Publication->HasTimeOut())
+        return;
+    // The inactivity timer starts here with m_Publication->GetTimeOutSeconds() once it exists.
+}
+
+bool QRVPlayerApp::ShowFirstPage() {
+    QRVObjectCode firstPage = m_Publication->GetFirstPageCode();
+    if (!firstPage.IsNone()) {
+        // Whether or not it could be shown, the run goes on.
+        GotoPage(firstPage);
+        return true;
+    }
+    for (int32_t number = 1; number <= kLastNumberedStartPage; ++number) {
+        if (GotoPage(QRVObjectCode(kPageCategory, kPageKind, number)))
+            return true;
+    }
+    return false;
+}
+
+void QRVPlayerApp::RunMessageLoop() {
+    while (RunMessageLoopPass()) {
+    }
+}
+
+bool QRVPlayerApp::RunMessageLoopPass() {
+    DWORD now = timeGetTime();
+    CloseCoverWindowWhenDue(now);
+    CheckInactivityWhenDue(now);
+    RunDueUpdates();
+    if (!IsMessageWaiting() && DoIdleWork())
+        return true;
+    MSG msg;
+    if (!GetMessageA(&msg, nullptr, 0, 0))
+        return false;
+    bool consumed = msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && HandleEscapeKey();
+    if (!consumed)
+        DispatchTakenMessage(msg);
+    DeliverTickAfterMessage();
+    return true;
+}
+
+void QRVPlayerApp::RunDueUpdates() {
+    for (;;) {
+        DWORD due = GetEarliestUpdateDue();
+        if (due == kNeverDue || due > timeGetTime() + kUpdateLookAheadMs || IsMessageWaiting())
+            return;
+        RunUpdateController();
+        UpdateAllViews();
+    }
+}
+
+bool QRVPlayerApp::DoIdleWork() {
+    TrimPageCache();
+    IdleAllViews();
+    EnforceResourceBudget();
+    return PreloadOneResource();
+}
+
+void QRVPlayerApp::DispatchTakenMessage(const MSG& msg) {
+    if (m_SearchWindowOpen && IsSearcherMessage(msg))
+        return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+void QRVPlayerApp::DeliverTickAfterMessage() {
+    m_LastTickTime = timeGetTime();
+    OnTimerTick(m_LastTickTime);
+}
+
+bool QRVPlayerApp::HandleEscapeKey() {
+    if (m_Publication == nullptr || !m_Publication->EscapeExits())
+        return false;
+    ExitPublication();
+    return true;
+}
+
+int QRVPlayerApp::RequestExit() {
+    if (m_ExitGuard)
+        return 0;
+    if (m_Publication != nullptr && m_Publication->HasExitPassword()) {
+        m_ExitGuard = true;
+        KXString typed = AskPassword();
+        m_ExitGuard = false;
+        if (typed != m_Publication->GetExitPassword()) {
+            if (typed.GetLength() != 0)
+                MessageBoxA(nullptr, kIncorrectPasswordText, "", MB_ICONEXCLAMATION);
+            return 0;
+        }
+    }
+    PostQuitMessage(0);
+    return 1;
+}
+
+KXString QRVPlayerApp::AskPassword() {
+    // There is no password dialog to ask with; the answer is that of a cancelled dialog.
+    return KXString();
+}
+
+void QRVPlayerApp::Shutdown() {
+    ShowSystemCursor(IDC_WAIT);
+    DestroyAllViews();
+    if (m_Publication != nullptr && m_Publication->ChangesDisplayMode())
+        RestoreDisplayMode();
+    RemovePublicationFonts();
+    m_Publication.reset();
+    m_CompiledFileOpener.reset();
+    DeleteCoverWindow();
+    DeletePrintingDialog();
+    DeleteSoundManager();
+    DeleteFileManager();
+    DeleteResourceManager();
+    ShowSystemCursor(IDC_ARROW);
+}

@@ -1,0 +1,106 @@
+// The one application object: start-up, main loop and shutdown of a run of one publication.
+#pragma once
+
+#include "foundation/KXString.h"
+#include "player/QRVPlayer.h"
+#include "player/QRVPublicationPath.h"
+
+#include <memory>
+
+class QRVCompiledFile;
+class QRVCompiledFileOpener;
+class QRVPlayerPublication;
+
+class QRVPlayerApp : public QRVPlayer {
+public:
+    // Process exit statuses of a run.
+    static constexpr int kExitNormal = 0;
+    static constexpr int kExitPublicationUnavailable = 1;
+
+    explicit QRVPlayerApp(HINSTANCE instance);
+    ~QRVPlayerApp() override;
+
+    // The start-up, the main loop and the shutdown; a null or empty command line looks for the
+    // publication beside the program. Answers the process's exit status.
+    int Run(const char* commandLine);
+    // Returns when WM_QUIT is taken from the queue.
+    void RunMessageLoop();
+    // Answers whether the Escape key was consumed.
+    bool HandleEscapeKey();
+    // Answers whether a publication now exists.
+    bool LoadPublicationRoot();
+    void SetDefaultPublicationPath();
+    void DetectPaletteDisplay();
+
+    QRVCompiledFileOpener* GetCompiledFileOpener() override { return m_CompiledFileOpener.get(); }
+    HINSTANCE GetInstanceHandle() override { return m_Instance; }
+    QRVPlayerPublication* GetPublication() override { return m_Publication.get(); }
+    int RequestExit() override;
+    int IsNonPaletteDisplay() const { return m_NonPaletteDisplay; }
+    // Answers the typed text; empty when the dialog was cancelled.
+    KXString AskPassword();
+
+    const QRVPublicationLocation& GetPublicationLocation() const { return m_PublicationLocation; }
+
+protected:
+    // Start-up steps that the tests also take one at a time.
+    void LocatePublication(const char* commandLine);
+    void CreateCompiledFileOpener();
+
+private:
+    void InstallFailureHandlers();
+    void StartUpAndRunMainLoop(const char* commandLine);
+    void ReportMissingPublicationFile();
+    bool ReadPublicationRoot(QRVCompiledFile& file);
+    bool AskStartupPassword();
+    void StartInactivityTimer();
+    bool ShowFirstPage();
+    void Shutdown();
+
+    // One pass of the main loop; answers false when WM_QUIT was taken.
+    bool RunMessageLoopPass();
+    void RunDueUpdates();
+    // Answers whether the idle work did something, so that the next pass should not wait.
+    bool DoIdleWork();
+    void DispatchTakenMessage(const MSG& msg);
+    void DeliverTickAfterMessage();
+
+    // Steps that the services of the run fill in; each does nothing while its service does not exist.
+    void BecomePrinterOwner() {}
+    void CreateResourceManager() {}
+    void ShowCoverWindow() {}
+    void CloseCoverWindowWhenDue(DWORD) {}
+    void InitialiseVideoFileLibrary() {}
+    void CreateSoundManager() {}
+    void CreateEventQueue() {}
+    void CreateTimerWindow() {}
+    void RegisterContainerLibrary() {}
+    void LoadSearchLibrary() {}
+    void InstallPublicationFonts() {}
+    void ChangeDisplayMode() {}
+    void RestoreDisplayMode() {}
+    void RemovePublicationFonts() {}
+    void CheckInactivityWhenDue(DWORD) {}
+    void TrimPageCache() {}
+    void IdleAllViews() {}
+    void EnforceResourceBudget() {}
+    bool PreloadOneResource() { return false; }
+    // Earliest due time of the update controller's timed objects; -1 when nothing is due.
+    DWORD GetEarliestUpdateDue() const { return 0xFFFFFFFFu; }
+    void RunUpdateController() {}
+    bool IsSearcherMessage(const MSG&) { return false; }
+    void DeleteCoverWindow() {}
+    void DeletePrintingDialog() {}
+    void DeleteSoundManager() {}
+    void DeleteFileManager() {}
+    void DeleteResourceManager() {}
+
+    HINSTANCE m_Instance;
+    QRVPublicationLocation m_PublicationLocation;
+    std::unique_ptr<QRVCompiledFileOpener> m_CompiledFileOpener;
+    std::unique_ptr<QRVPlayerPublication> m_Publication;
+    int m_NonPaletteDisplay = 0;
+    bool m_SearchWindowOpen = false;
+    bool m_ExitGuard = false;
+    int m_ExitStatus = kExitNormal;
+};
