@@ -1,0 +1,47 @@
+#include "qrvdemo/PublicationRootWriter.h"
+
+namespace qrvdemo {
+
+namespace {
+
+constexpr int16_t kPublicationCategory = 0;
+constexpr int16_t kPublicationKind = 1;
+
+} // namespace
+
+qrvbuild::FieldWriter PublicationPropertiesRecord(const PublicationRootFields& fields) {
+    qrvbuild::FieldWriter record;
+    record.Bool(fields.caption)
+        .String(fields.title)
+        .U32(fields.frameStyle)
+        .I32(fields.positionX)
+        .I32(fields.positionY)
+        .I32(fields.width)
+        .I32(fields.height)
+        .Bool(fields.displayModeChange)
+        .Bool(fields.fullScreen)
+        .U32(fields.windowStyle)
+        .U32(fields.flags)
+        .U32(fields.timeOutSeconds)
+        .Code(0, 0, 0)
+        .Code(0, 0, 0)
+        .U32(fields.exitDelaySeconds)
+        .String(fields.exitPassword)
+        .U8(fields.displayModeIndex);
+    return record;
+}
+
+void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const PublicationRootFields& fields,
+                        const qrvbuild::FieldWriter& properties) {
+    qrvbuild::FolderBuilder& publication = builder.Root().NamedClass(kPublicationCategory, kPublicationKind);
+    publication.Data(qrvbuild::FieldWriter().U32(fields.colourDepth));
+    publication.AnonymousRecord(qrvbuild::FieldWriter().U32(0)); // no search dictionary
+    publication.AnonymousRecord(qrvbuild::FieldWriter().U8(0));  // no container library
+    publication.AnonymousRecord(properties);
+}
+
+void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const PublicationRootFields& fields) {
+    AddPublicationRoot(builder, fields, PublicationPropertiesRecord(fields));
+}
+
+} // namespace qrvdemo

@@ -1,0 +1,42 @@
+// Writes a publication's root record, as the player reads it, into a publication under construction.
+#pragma once
+
+#include "support/builder/FieldWriter.h"
+#include "support/builder/PublicationBuilder.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qrvdemo {
+
+// The fields of the publication record that a root carries, with the values of a plain windowed
+// publication that Escape and the close box exit.
+struct PublicationRootFields {
+    uint32_t colourDepth = 24;
+    bool caption = true;
+    std::string title = "Demo";
+    uint32_t frameStyle = 1;
+    int32_t positionX = 50;
+    int32_t positionY = 50;
+    int32_t width = 640;
+    int32_t height = 480;
+    bool displayModeChange = false;
+    bool fullScreen = false;
+    uint32_t windowStyle = 0xCB0000;
+    uint32_t flags = 0x30;
+    uint32_t timeOutSeconds = 600;
+    uint32_t exitDelaySeconds = 30;
+    std::string exitPassword;
+    uint8_t displayModeIndex = 0;
+};
+
+// The properties record, every field up to the display mode index.
+qrvbuild::FieldWriter PublicationPropertiesRecord(const PublicationRootFields& fields);
+
+// The root folder's publication folder, keyed by the class code (0,1), holding the colour depth, the
+// search dictionary and container-library sections and the given properties record.
+void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const PublicationRootFields& fields,
+                        const qrvbuild::FieldWriter& properties);
+void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const PublicationRootFields& fields);
+
+} // namespace qrvdemo
