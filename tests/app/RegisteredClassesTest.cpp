@@ -1,0 +1,41 @@
+// Linked as the player is: every class the player registers must be reachable through the registry.
+#include "resources/QRVClassRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct ClassCode {
+    int16_t category;
+    int16_t kind;
+};
+
+// The concrete classes the player creates from the compiled file.
+const ClassCode kPlayerClasses[] = {
+    {0, 1}, // QRVPlayerPublication
+};
+
+uint32_t ClassWordOf(ClassCode code) {
+    return QRVObjectCode(code.category, code.kind, 0).GetClassWord();
+}
+
+TEST(RegisteredClassesTest, EveryPlayerClassIsRegistered) {
+    std::vector<uint32_t> words = QRVClassRegistry::GetInstance().GetClassWords();
+    for (ClassCode code : kPlayerClasses) {
+        EXPECT_NE(std::find(words.begin(), words.end(), ClassWordOf(code)), words.end())
+            << "class (" << code.category << "," << code.kind << ") is not registered";
+    }
+}
+
+TEST(RegisteredClassesTest, EveryRegisteredClassCreatesAnObjectOfItsOwnCode) {
+    for (uint32_t word : QRVClassRegistry::GetInstance().GetClassWords()) {
+        std::unique_ptr<QRVCodedObject> object(QRVClassRegistry::GetInstance().Create(word, 7));
+        ASSERT_NE(object, nullptr) << "class word " << word;
+        EXPECT_EQ(object->GetCode(), QRVObjectCode::FromClassWord(word, 7)) << "class word " << word;
+    }
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+// Runs the built player as its own process on the headless backend and collects its event log.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PlayerRun {
+    int exitStatus = -1;
+    // One JSON object a line, as the player wrote them.
+    std::vector<std::string> logLines;
+};
+
+// Runs `qrvplayer ARGS...` with QRV_BACKEND=headless, a fresh QRV_LOG and, when script is not empty,
+// a QRV_SCRIPT holding it. workDirectory receives the log and the script.
+PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string& script,
+                    const std::string& workDirectory);
