@@ -10,7 +10,7 @@ public:
     QRVFileDataObject() : QRVCodedObject(QRVObjectCode::None()) {}
     QRVFileDataObject(uint32_t classWord, int32_t number) : QRVCodedObject(classWord, number) {}
     // Takes the other object's code.
-    QRVFileDataObject(const QRVCodedObject& other) : QRVCodedObject(other.GetCode()) {}
+    explicit QRVFileDataObject(const QRVCodedObject& other) : QRVCodedObject(other.GetCode()) {}
     QRVFileDataObject(const QRVFileDataObject& other) : QRVCodedObject(other.GetCode()) {}
     QRVFileDataObject& operator=(const QRVFileDataObject&) = default;
 
