@@ -16,6 +16,9 @@ constexpr BYTE kToggled = 0x01;
 bool KeyIsDown(int vk) {
     return (WinSys().keys[vk & 0xFF] & kDown) != 0;
 }
+bool KeyWasDown(int vk) {
+    return (WinSys().syncKeys[vk & 0xFF] & kDown) != 0;
+}
 
 void SetKey(UINT vk, bool down) {
     BYTE& state = WinSys().keys[vk & 0xFF];
@@ -191,13 +194,13 @@ WPARAM CurrentMouseKeyFlags() {
 }
 
 BYTE CharacterForKey(UINT vk) {
-    const bool shift = KeyIsDown(VK_SHIFT);
-    const bool control = KeyIsDown(VK_CONTROL) && !KeyIsDown(VK_MENU);
+    const bool shift = KeyWasDown(VK_SHIFT);
+    const bool control = KeyWasDown(VK_CONTROL) && !KeyWasDown(VK_MENU);
     if (vk >= 'A' && vk <= 'Z') {
         if (control) {
             return static_cast<BYTE>(vk - 'A' + 1);
         }
-        const bool caps = (WinSys().keys[VK_CAPITAL] & kToggled) != 0;
+        const bool caps = (WinSys().syncKeys[VK_CAPITAL] & kToggled) != 0;
         return static_cast<BYTE>((shift != caps) ? vk : vk - 'A' + 'a');
     }
     if (control) {
@@ -240,8 +243,8 @@ void KInputRouter::KeyDown(UINT vk, UINT scanCode, bool extended) {
 
 void KInputRouter::KeyUp(UINT vk, UINT scanCode, bool extended) {
     vk &= 0xFF;
-    SendKey(vk, scanCode, extended, false, true);
     SetKeyWithSides(vk, false);
+    SendKey(vk, scanCode, extended, false, true);
 }
 
 void KInputRouter::Char(BYTE ch) {
@@ -316,6 +319,6 @@ SHORT GetAsyncKeyState(int vk) {
 }
 
 SHORT GetKeyState(int vk) {
-    BYTE state = WinSys().keys[vk & 0xFF];
+    BYTE state = WinSys().syncKeys[vk & 0xFF];
     return static_cast<SHORT>(((state & kDown) ? 0xFF80 : 0) | (state & kToggled));
 }

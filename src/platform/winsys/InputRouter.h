@@ -19,5 +19,6 @@ public:
 
 // The MK_ flags of the buttons and modifier keys that are down now.
 WPARAM CurrentMouseKeyFlags();
-// The character a key down gives under the current shift state (code page 1252, US layout), or 0.
+// The character a key down gives under the shift state of the last input message taken (code page
+// 1252, US layout), or 0.
 BYTE CharacterForKey(UINT vk);

@@ -58,6 +58,21 @@ bool TakeFromList(std::deque<MSG>& list, const KFilter& filter, bool remove, MSG
     return false;
 }
 
+bool TakeInput(const KFilter& filter, bool remove, MSG& out) {
+    auto& queue = WinSys().inputQueue;
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (filter.Matches(it->msg.hwnd, it->msg.message)) {
+            out = it->msg;
+            if (remove) {
+                WinSys().syncKeys = it->keys;
+                queue.erase(it);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TakePosted(const KFilter& filter, bool remove, MSG& out) {
     KWinSys& sys = WinSys();
     std::lock_guard lock(sys.postedMutex);
@@ -134,8 +149,7 @@ bool PeekCore(MSG& out, const KFilter& filter, bool remove, bool countsAsEmptyPe
     RunDueClockEvents();
     PresentDamagedWindows();
     bool found = TakePosted(filter, remove, out) || TakeQuit(filter, remove, out) ||
-                 TakeFromList(sys.inputQueue, filter, remove, out) || TakePaint(filter, out) ||
-                 TakeTimer(filter, remove, out);
+                 TakeInput(filter, remove, out) || TakePaint(filter, out) || TakeTimer(filter, remove, out);
     if (!found) {
         if (countsAsEmptyPeek) {
             sys.backend->NoteEmptyPeek();
@@ -184,11 +198,12 @@ DWORD CurrentThreadNumber() {
 void PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     KWinSys& sys = WinSys();
     MSG msg = MakeMessage(hwnd, message, wParam, lParam);
-    if (message == WM_MOUSEMOVE && !sys.inputQueue.empty() && sys.inputQueue.back().message == WM_MOUSEMOVE) {
-        sys.inputQueue.back() = msg; // moves between two other inputs are coalesced into the last
+    if (message == WM_MOUSEMOVE && !sys.inputQueue.empty() &&
+        sys.inputQueue.back().msg.message == WM_MOUSEMOVE) {
+        sys.inputQueue.back() = KInputMessage{msg, sys.keys}; // moves in a row are coalesced into the last
         return;
     }
-    sys.inputQueue.push_back(msg);
+    sys.inputQueue.push_back(KInputMessage{msg, sys.keys});
 }
 
 void RunDueClockEvents() {
@@ -373,7 +388,8 @@ DWORD GetQueueStatus(UINT flags) {
             status |= QS_POSTMESSAGE;
         }
     }
-    for (const MSG& m : sys.inputQueue) {
+    for (const KInputMessage& input : sys.inputQueue) {
+        const MSG& m = input.msg;
         if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
             status |= QS_KEY;
         } else if (m.message == WM_MOUSEMOVE) {

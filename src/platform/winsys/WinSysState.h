@@ -4,6 +4,7 @@
 #include "platform/Backend.h"
 #include "platform/WinUser.h"
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -67,6 +68,13 @@ struct KClockEvent {
     std::function<void()> action;
 };
 
+// An input message and the key table as it was when the input happened, which GetKeyState and
+// TranslateMessage see once the message is taken.
+struct KInputMessage {
+    MSG msg;
+    std::array<BYTE, 256> keys;
+};
+
 struct KDialogAnswer {
     int button = 0;
     std::string text;
@@ -104,7 +112,7 @@ struct KWinSys {
     std::deque<MSG> posted;
     bool quitPending = false;
     int quitCode = 0;
-    std::deque<MSG> inputQueue;
+    std::deque<KInputMessage> inputQueue;
     std::vector<KTimer> timers;
     UINT_PTR nextTimerId = 0x7FFF0001; // IDs of timers without a window
     std::vector<KClockEvent> clockEvents;
@@ -114,7 +122,8 @@ struct KWinSys {
     HWND focus;
     HWND capture;
     HWND active;
-    BYTE keys[256] = {}; // 0x80 down, 0x01 toggled
+    std::array<BYTE, 256> keys{};     // live: 0x80 down, 0x01 toggled
+    std::array<BYTE, 256> syncKeys{}; // as of the last input message taken
     POINT cursorPos;
     HCURSOR cursor;
     int cursorShowCount = 0;
