@@ -1,5 +1,6 @@
 #include "platform/WinCrt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -606,6 +607,7 @@ std::string crt_FormatFloat(double value, char conversion, int precision) {
     if (precision < 0) {
         precision = 6;
     }
+    precision = std::min(precision, 1000); // beyond any double's digits; keeps the digit counts in range
     const std::string sign = std::signbit(value) ? "-" : "";
     const Decimal exact = decimalOf(std::fabs(value));
     switch (conversion) {

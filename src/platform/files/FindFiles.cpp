@@ -27,9 +27,9 @@ bool matchFrom(const char* name, const char* pattern) {
                 }
             }
         }
-        // A trailing ".*" or "." also matches where the name has ended, so "*.*" takes "README".
+        // A trailing ".*" also matches where the name has ended, so "*.*" takes "README".
         if (!*name) {
-            return std::strcmp(pattern, ".*") == 0 || std::strcmp(pattern, ".") == 0;
+            return std::strcmp(pattern, ".*") == 0;
         }
         if (*pattern != '?' && crt_tolower(static_cast<unsigned char>(*pattern)) !=
                                    crt_tolower(static_cast<unsigned char>(*name))) {
@@ -134,6 +134,11 @@ bool fillNext(Search& search, LPWIN32_FIND_DATAA data) {
 bool PathMatchesWildcard(LPCSTR name, LPCSTR pattern) {
     if (!name || !pattern) {
         return false;
+    }
+    // A trailing "." stands for "no extension": "*." takes the names without a dot.
+    const size_t length = std::strlen(pattern);
+    if (length > 0 && pattern[length - 1] == '.' && !std::strchr(name, '.')) {
+        return matchFrom(name, std::string(pattern, length - 1).c_str());
     }
     return matchFrom(name, pattern);
 }

@@ -175,6 +175,7 @@ TEST(CrtFormatFloatTest, PrintsAsTheOldRuntime) {
         EXPECT_EQ(crt_FormatFloat(c.value, c.conversion, c.precision), c.expected)
             << c.value << " %" << c.precision << c.conversion;
     }
+    EXPECT_EQ(crt_FormatFloat(1.5, 'f', INT_MAX).size(), 1002u); // a huge precision is bounded
 }
 
 } // namespace
