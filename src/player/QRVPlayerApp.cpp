@@ -246,7 +246,11 @@ void QRVPlayerApp::DeliverTickAfterMessage() {
 bool QRVPlayerApp::HandleEscapeKey() {
     if (m_Publication == nullptr || !m_Publication->EscapeExits())
         return false;
-    ExitPublication();
+    // An action delivered at once never passes an exception on to the loop.
+    try {
+        ExitPublication();
+    } catch (...) {
+    }
     return true;
 }
 

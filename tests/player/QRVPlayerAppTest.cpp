@@ -187,4 +187,19 @@ TEST_F(QRVPlayerAppTest, RequestExitPostsTheQuitWithoutAnExitPassword) {
     EXPECT_TRUE(QuitIsPending());
 }
 
+TEST(QRVPlayerAppDisplayTest, OnlyAPaletteScreenIsAPaletteDisplay) {
+    const struct {
+        int32_t bitsPerPixel;
+        int nonPaletteDisplay;
+    } cases[] = {{8, 0}, {16, 1}, {24, 1}};
+    for (const auto& c : cases) {
+        KHarnessOptions options;
+        options.screen.bitsPerPixel = c.bitsPerPixel;
+        KHeadlessHarness harness(options);
+        QRVPlayerApp app{HINSTANCE()};
+        app.DetectPaletteDisplay();
+        EXPECT_EQ(app.IsNonPaletteDisplay(), c.nonPaletteDisplay) << c.bitsPerPixel << " bits";
+    }
+}
+
 } // namespace
