@@ -42,7 +42,7 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
 } // namespace
 
 PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string& script,
-                    const std::string& workDirectory) {
+                    const std::string& workDirectory, const std::string& program) {
     std::string logPath = workDirectory + "/run.log";
     std::remove(logPath.c_str());
     std::string scriptPath;
@@ -50,7 +50,7 @@ PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string
         scriptPath = workDirectory + "/run.script";
         std::ofstream(scriptPath) << script;
     }
-    std::vector<std::string> argv = {QRV_PLAYER_BINARY};
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envp = PlayerEnvironment(logPath, scriptPath);
     std::vector<char*> argvPointers = PointersTo(argv);
@@ -58,8 +58,7 @@ PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string
 
     PlayerRun run;
     pid_t child = 0;
-    if (posix_spawn(&child, QRV_PLAYER_BINARY, nullptr, nullptr, argvPointers.data(), envpPointers.data()) !=
-        0)
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argvPointers.data(), envpPointers.data()) != 0)
         return run;
     int status = 0;
     if (waitpid(child, &status, 0) == child && WIFEXITED(status))

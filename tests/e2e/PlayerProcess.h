@@ -10,7 +10,7 @@ struct PlayerRun {
     std::vector<std::string> logLines;
 };
 
-// Runs `qrvplayer ARGS...` with QRV_BACKEND=headless, a fresh QRV_LOG and, when script is not empty,
-// a QRV_SCRIPT holding it. workDirectory receives the log and the script.
+// Runs `qrvplayer ARGS...` (or a copy of it at program) with QRV_BACKEND=headless, a fresh QRV_LOG and,
+// when script is not empty, a QRV_SCRIPT holding it. workDirectory receives the log and the script.
 PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string& script,
-                    const std::string& workDirectory);
+                    const std::string& workDirectory, const std::string& program = QRV_PLAYER_BINARY);

@@ -87,6 +87,20 @@ TEST_F(StartUpTest, ValidRootLoadsAndAPublicationWithoutPagesEndsQuietly) {
     EXPECT_TRUE(MessageBoxLines(run).empty());
 }
 
+// Without arguments the player looks beside itself under its own name with the extension "qrv".
+TEST_F(StartUpTest, WithoutArgumentsThePublicationBesideTheProgramIsPlayed) {
+    std::string program = PathOf("show");
+    fs::copy_file(QRV_PLAYER_BINARY, program);
+    ExpectMissingPublicationReported(RunPlayer({}, "", m_Directory.string(), program));
+
+    PublicationBuilder builder;
+    qrvdemo::AddPublicationRoot(builder, PublicationRootFields());
+    Write("show.qrv", builder);
+    PlayerRun run = RunPlayer({}, "", m_Directory.string(), program);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(MessageBoxLines(run).empty());
+}
+
 struct BrokenFile {
     const char* name;
     std::function<void(PublicationBuilder&)> build;
