@@ -144,6 +144,9 @@ public:
         for (auto& [id, cursor] : cursors_)
             SDL_FreeCursor(cursor);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        // The last user of SDL also lets go of what SDL keeps beside its subsystems (its bus connection).
+        if (SDL_WasInit(0) == 0)
+            SDL_Quit();
     }
 
     const char* Name() const override { return "sdl"; }
