@@ -1,0 +1,89 @@
+// The row engine under every blit and fill: pixels in a destination's own form, ternary raster
+// operations over whole rows, and the walk over the visible spans of a region.
+#pragma once
+
+#include "platform/gdi/GdiInternal.h"
+
+// Bytes a pixel takes in a row's working form: formats below 8 bits get one byte per pixel.
+inline int WorkBytes(const KBitmap& b) {
+    return b.bpp() < 8 ? 1 : b.bpp() / 8;
+}
+
+// d = rop(p, s, d) bytewise over n bytes; s or p may be null when the operation does not read them.
+void ApplyRop3(uint8_t rop, uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n);
+bool RopUsesSource(uint8_t rop);
+bool RopUsesPattern(uint8_t rop);
+// The ternary operation that a binary pen operation (R2_*) is.
+uint8_t Rop3FromRop2(int rop2);
+
+// Writes raw pixel values into a working row.
+void StoreWorkRow(const KBitmap& format, const uint32_t* raw, int32_t n, uint8_t* out);
+
+// Source pixels converted into a destination's working form.
+class KRowSource {
+public:
+    // fromDc: the source is a DC's bitmap, so colour to mono compares with its background colour and a mono
+    // source takes the destination's text (0) and background (1) colours.
+    KRowSource(const KBitmap& src, const KBitmap& dst, bool fromDc, KRgb dstText, KRgb dstBk, KRgb srcBk);
+    // n working pixels of source row sy: from x0 on, or from the columns in xs when given.
+    const uint8_t* Fetch(int32_t sy, int32_t x0, int32_t n, const int32_t* xs);
+
+private:
+    enum class Mode { Direct, Table, Compare, Convert };
+    const KBitmap& src_;
+    const KBitmap& dst_;
+    Mode mode_ = Mode::Convert;
+    std::vector<uint32_t> table_; // index to destination raw value
+    uint32_t bkRaw_ = 0;          // Compare: the source raw value that becomes 1
+    KColorEncoder encoder_;
+    std::vector<uint32_t> raw_;
+    std::vector<uint8_t> work_;
+};
+
+// A brush made ready for one destination: a tile of raw values repeated from the brush origin.
+class KPatternRows {
+public:
+    KPatternRows() = default;
+    void SetSolid(const KBitmap& dst, uint32_t raw);
+    // tile: width * height raw values, row by row; origin in device coordinates.
+    void SetTile(const KBitmap& dst, std::vector<uint32_t> tile, int32_t width, int32_t height, POINT origin);
+    // n working pixels of the pattern at device row y from device column x0.
+    const uint8_t* Fetch(int32_t y, int32_t x0, int32_t n);
+
+private:
+    const KBitmap* dst_ = nullptr;
+    std::vector<uint32_t> tile_;
+    int32_t width_ = 1, height_ = 1;
+    POINT origin_;
+    std::vector<uint32_t> raw_;
+    std::vector<uint8_t> work_;
+    int32_t solidPixels_ = 0; // how much of work_ a solid colour already fills
+};
+
+// Maps destination device pixels onto source bitmap pixels for a blit.
+struct KSourceMap {
+    KRowSource* rows = nullptr;
+    RECT dst;                // normalised destination rectangle, device coordinates
+    std::vector<int32_t> xs; // per destination column: source column, or -1 outside the source
+    std::vector<int32_t> ys; // per destination row
+    bool contiguous = false; // xs runs up by one: rows are read straight
+};
+
+// Builds the column and row maps for a nearest-neighbour blit; extents may be negative (mirroring).
+void BuildSourceMap(KSourceMap& map, const RECT& dstNormalised, int32_t dstW, int32_t dstH, int32_t srcX,
+                    int32_t srcY, int32_t srcW, int32_t srcH, const KBitmap& source);
+
+// Runs rop over every visible pixel of area (device coordinates) of the target.
+void RasterArea(KTarget& target, const KRegion& area, uint8_t rop, KPatternRows* pattern, KSourceMap* source);
+
+// Makes a DC's brush ready for a target; false for the null brush (nothing to paint).
+bool RealizeBrush(const KDcState& s, const KTarget& target, const KBrushObject& brush, KPatternRows& out);
+// A solid colour as a pattern for the target.
+void RealizeSolid(const KDcState& s, const KTarget& target, COLORREF color, KPatternRows& out);
+
+// Copies source bitmap pixels onto a target with a ternary operation. The destination is in device
+// coordinates, the source in the source bitmap's pixels; extents are signed (mirroring) and rectangles
+// of different sizes stretch nearest-neighbour. fromDc: the source is a DC's bitmap with background srcBk.
+bool BlitToTarget(const KDcState& dstState, KTarget& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                  const KBitmap* src, int32_t sx, int32_t sy, int32_t sw, int32_t sh, bool fromDc, KRgb srcBk,
+                  DWORD rop);

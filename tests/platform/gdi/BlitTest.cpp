@@ -1,0 +1,173 @@
+#include "GdiTestUtil.h"
+
+// Blits between 24-bit DIB sections, where every byte of the result can be read back.
+
+TEST(Blit, RasterOperationsCombineSourceDestinationAndPattern) {
+    const COLORREF src = RGB(0xF0, 0x0F, 0x55), dst = RGB(0x3C, 0xAA, 0x99), brush = RGB(0x81, 0x42, 0x18);
+    struct Case {
+        DWORD rop;
+        uint8_t (*expect)(uint8_t p, uint8_t s, uint8_t d);
+    } cases[] = {
+        {SRCCOPY, [](uint8_t, uint8_t s, uint8_t) { return s; }},
+        {SRCAND, [](uint8_t, uint8_t s, uint8_t d) { return uint8_t(s & d); }},
+        {SRCPAINT, [](uint8_t, uint8_t s, uint8_t d) { return uint8_t(s | d); }},
+        {SRCINVERT, [](uint8_t, uint8_t s, uint8_t d) { return uint8_t(s ^ d); }},
+        {DSna, [](uint8_t, uint8_t s, uint8_t d) { return uint8_t(d & ~s); }},
+        {NOTSRCCOPY, [](uint8_t, uint8_t s, uint8_t) { return uint8_t(~s); }},
+        {DSTINVERT, [](uint8_t, uint8_t, uint8_t d) { return uint8_t(~d); }},
+        {BLACKNESS, [](uint8_t, uint8_t, uint8_t) { return uint8_t(0); }},
+        {WHITENESS, [](uint8_t, uint8_t, uint8_t) { return uint8_t(0xFF); }},
+        {PATCOPY, [](uint8_t p, uint8_t, uint8_t) { return p; }},
+        {PATINVERT, [](uint8_t p, uint8_t, uint8_t d) { return uint8_t(p ^ d); }},
+        {MERGECOPY, [](uint8_t p, uint8_t s, uint8_t) { return uint8_t(p & s); }},
+        {MERGEPAINT, [](uint8_t, uint8_t s, uint8_t d) { return uint8_t(~s | d); }},
+        {0x00B8074A, [](uint8_t p, uint8_t s, uint8_t d) { return uint8_t((p & ~s) | (d & s)); }}, // PSDPxax
+    };
+    for (const Case& c : cases) {
+        KDibDC a(4, 2), b(4, 2);
+        a.Fill(src);
+        b.Fill(dst);
+        HBRUSH hb = CreateSolidBrush(brush);
+        HGDIOBJ old = SelectObject(b.dc, hb);
+        ASSERT_TRUE(BitBlt(b.dc, 0, 0, 4, 2, a.dc, 0, 0, c.rop));
+        SelectObject(b.dc, old);
+        DeleteObject(hb);
+        const COLORREF got = GetPixel(b.dc, 3, 1);
+        const COLORREF want = RGB(c.expect(GetRValue(brush), GetRValue(src), GetRValue(dst)),
+                                  c.expect(GetGValue(brush), GetGValue(src), GetGValue(dst)),
+                                  c.expect(GetBValue(brush), GetBValue(src), GetBValue(dst)));
+        EXPECT_EQ(got, want) << std::hex << c.rop;
+    }
+}
+
+TEST(Blit, MaskedCopyPairLeavesTheBackgroundWhereTheMaskIsBlack) {
+    // The classic transparent copy: AND with a mask (white = transparent), then OR the image (black there).
+    KDibDC target(3, 1), mask(3, 1), image(3, 1);
+    target.Fill(RGB(10, 20, 30));
+    SetPixel(mask.dc, 0, 0, RGB(255, 255, 255));
+    SetPixel(mask.dc, 1, 0, RGB(0, 0, 0));
+    SetPixel(mask.dc, 2, 0, RGB(255, 255, 255));
+    SetPixel(image.dc, 0, 0, RGB(0, 0, 0));
+    SetPixel(image.dc, 1, 0, RGB(200, 100, 50));
+    SetPixel(image.dc, 2, 0, RGB(0, 0, 0));
+    BitBlt(target.dc, 0, 0, 3, 1, mask.dc, 0, 0, SRCAND);
+    BitBlt(target.dc, 0, 0, 3, 1, image.dc, 0, 0, SRCPAINT);
+    EXPECT_EQ(GetPixel(target.dc, 0, 0), RGB(10, 20, 30));
+    EXPECT_EQ(GetPixel(target.dc, 1, 0), RGB(200, 100, 50));
+    EXPECT_EQ(GetPixel(target.dc, 2, 0), RGB(10, 20, 30));
+}
+
+TEST(Blit, MonoSourceTakesTheDestinationsTextAndBackgroundColours) {
+    KDibDC mono(8, 1, 1, false, MonoTable());
+    KDibDC colour(8, 1);
+    static_cast<uint8_t*>(mono.bits)[0] = 0xF0; // 1111 0000
+    SetTextColor(colour.dc, RGB(255, 0, 0));
+    SetBkColor(colour.dc, RGB(0, 0, 255));
+    BitBlt(colour.dc, 0, 0, 8, 1, mono.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(GetPixel(colour.dc, 0, 0), RGB(0, 0, 255)); // 1 -> background colour
+    EXPECT_EQ(GetPixel(colour.dc, 7, 0), RGB(255, 0, 0)); // 0 -> text colour
+}
+
+TEST(Blit, ColourToMonoMarksTheSourceBackgroundColourAsWhite) {
+    KDibDC colour(3, 1);
+    HBITMAP monoBitmap = CreateBitmap(3, 1, 1, 1, nullptr);
+    HDC mono = CreateCompatibleDC(HDC());
+    HGDIOBJ old = SelectObject(mono, monoBitmap);
+    SetPixel(colour.dc, 0, 0, RGB(1, 2, 3));
+    SetPixel(colour.dc, 1, 0, RGB(9, 9, 9));
+    SetPixel(colour.dc, 2, 0, RGB(1, 2, 3));
+    SetBkColor(colour.dc, RGB(1, 2, 3));
+    BitBlt(mono, 0, 0, 3, 1, colour.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(GetPixel(mono, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(mono, 1, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(mono, 2, 0), RGB(255, 255, 255));
+    SelectObject(mono, old);
+    DeleteObject(monoBitmap);
+    DeleteDC(mono);
+}
+
+TEST(Blit, MonoToMonoCopiesBitsWhateverTheColours) {
+    HBITMAP b = CreateBitmap(16, 1, 1, 1, nullptr);
+    const uint8_t pattern[2] = {0xA5, 0x0F};
+    HBITMAP init = CreateBitmap(16, 1, 1, 1, pattern);
+    HDC da = CreateCompatibleDC(HDC()), db = CreateCompatibleDC(HDC());
+    SelectObject(da, init);
+    SelectObject(db, b);
+    SetTextColor(db, RGB(255, 0, 0));
+    BitBlt(db, 0, 0, 16, 1, da, 0, 0, SRCCOPY);
+    std::string bits;
+    for (int x = 0; x < 16; ++x)
+        bits += GetPixel(db, x, 0) == RGB(255, 255, 255) ? '1' : '0';
+    EXPECT_EQ(bits, "1010010100001111");
+    DeleteDC(da);
+    DeleteDC(db);
+    for (HBITMAP h : {b, init})
+        DeleteObject(h);
+}
+
+TEST(Blit, StretchMirrorsOnNegativeExtentsAndRepeatsPixels) {
+    KDibDC src(3, 1), dst(6, 1);
+    SetPixel(src.dc, 0, 0, RGB(1, 0, 0));
+    SetPixel(src.dc, 1, 0, RGB(2, 0, 0));
+    SetPixel(src.dc, 2, 0, RGB(3, 0, 0));
+    auto reds = [&] {
+        std::string s;
+        for (int x = 0; x < 6; ++x)
+            s += char('0' + GetRValue(GetPixel(dst.dc, x, 0)));
+        return s;
+    };
+    SetStretchBltMode(dst.dc, COLORONCOLOR);
+    StretchBlt(dst.dc, 0, 0, 6, 1, src.dc, 0, 0, 3, 1, SRCCOPY);
+    EXPECT_EQ(reds(), "112233");
+    StretchBlt(dst.dc, 6, 0, -6, 1, src.dc, 0, 0, 3, 1, SRCCOPY);
+    EXPECT_EQ(reds(), "332211");
+    dst.Fill(0);
+    StretchBlt(dst.dc, 0, 0, 3, 1, src.dc, 3, 0, -3, 1, SRCCOPY);
+    EXPECT_EQ(reds(), "321000");
+    StretchBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 3, 1, SRCCOPY); // shrink keeps the first of each step
+    EXPECT_EQ(GetRValue(GetPixel(dst.dc, 0, 0)), 1);
+    EXPECT_EQ(GetRValue(GetPixel(dst.dc, 1, 0)), 2);
+}
+
+TEST(Blit, ClipLimitsTheDestinationAndOriginsMoveBothSides) {
+    KDibDC src(4, 4), dst(4, 4);
+    src.Fill(RGB(9, 9, 9));
+    SetPixel(src.dc, 2, 2, RGB(200, 0, 0));
+    dst.Fill(0);
+    HRGN clip = CreateRectRgn(0, 0, 2, 4);
+    SelectClipRgn(dst.dc, clip);
+    DeleteObject(clip);
+    BitBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(GetPixel(dst.dc, 1, 1), RGB(9, 9, 9));
+    EXPECT_EQ(static_cast<uint32_t>(dst.At(2, 1)), 0u);
+    SelectClipRgn(dst.dc, HRGN());
+    SetWindowOrgEx(src.dc, -1, -1, nullptr); // logical (1, 1) of src is its pixel (2, 2)
+    SetViewportOrgEx(dst.dc, 3, 0, nullptr);
+    BitBlt(dst.dc, 0, 0, 1, 1, src.dc, 1, 1, SRCCOPY);
+    EXPECT_EQ(dst.At(3, 0), 0xC80000u);
+}
+
+TEST(Blit, OverlappingCopyWithinOneBitmapReadsTheOriginalPixels) {
+    KDibDC dc(4, 1);
+    for (int x = 0; x < 4; ++x)
+        SetPixel(dc.dc, x, 0, RGB(x + 1, 0, 0));
+    BitBlt(dc.dc, 1, 0, 3, 1, dc.dc, 0, 0, SRCCOPY);
+    std::string s;
+    for (int x = 0; x < 4; ++x)
+        s += char('0' + GetRValue(GetPixel(dc.dc, x, 0)));
+    EXPECT_EQ(s, "1123");
+}
+
+TEST(Blit, PatBltUsesTheBrushFromTheBrushOrigin) {
+    KDibDC dc(8, 2);
+    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, RGB(255, 0, 0));
+    SetBkColor(dc.dc, RGB(0, 0, 255));
+    SelectObject(dc.dc, hatch);
+    SetBrushOrgEx(dc.dc, 2, 0, nullptr);
+    PatBlt(dc.dc, 0, 0, 8, 2, PATCOPY);
+    EXPECT_EQ(dc.RowText(0, RGB(255, 0, 0)), "..#.....");
+    EXPECT_EQ(GetPixel(dc.dc, 0, 1), RGB(0, 0, 255));
+    EXPECT_FALSE(PatBlt(dc.dc, 0, 0, 1, 1, SRCCOPY)); // a source operation is not a pattern blit
+    SelectObject(dc.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(hatch);
+}
