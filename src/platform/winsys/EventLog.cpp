@@ -100,9 +100,9 @@ KLogRecord& KLogRecord::Rect(std::string_view key, const RECT& rect) {
     return *this;
 }
 
-KLogRecord& KLogRecord::Secret(std::string_view key, std::string_view value) {
+KLogRecord& KLogRecord::Secret(std::string_view key, std::string_view) {
     Key(key);
-    fields_ += "{\"masked\":true,\"length\":" + std::to_string(value.size()) + '}';
+    fields_ += "{\"masked\":true}";
     return *this;
 }
 

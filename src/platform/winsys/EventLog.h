@@ -17,7 +17,7 @@ public:
     KLogRecord& Int(std::string_view key, int64_t value);
     KLogRecord& Bool(std::string_view key, bool value);
     KLogRecord& Rect(std::string_view key, const RECT& rect);
-    // A field whose value must never be logged (a password typed into an edit field): only its length.
+    // A field whose value must never be logged (a password typed into an edit field): written masked.
     KLogRecord& Secret(std::string_view key, std::string_view value);
     const std::string& Event() const { return event_; }
     const std::string& Fields() const { return fields_; }

@@ -153,8 +153,9 @@ TEST(EventLogTest, StringsAreEscapedAndSecretsMasked) {
         KLogRecord("dialog").Str("title", "Password").Secret("text", "hunter2").Rect("r", RECT{1, 2, 3, 4}));
     ASSERT_EQ(harness.LogLines().size(), 1u);
     EXPECT_EQ(harness.LogLines()[0],
-              "{\"t\":0,\"ev\":\"dialog\",\"title\":\"Password\",\"text\":{\"masked\":true,"
-              "\"length\":7},\"r\":[1,2,3,4]}");
+              "{\"t\":0,\"ev\":\"dialog\",\"title\":\"Password\",\"text\":{\"masked\":true},"
+              "\"r\":[1,2,3,4]}");
+    EXPECT_EQ(harness.LogLines()[0].find("hunter2"), std::string::npos);
 }
 
 } // namespace
