@@ -27,7 +27,10 @@ inline KRgb RgbFromQuad(const RGBQUAD& q) {
 inline KRgb RgbFromEntry(const PALETTEENTRY& e) {
     return (KRgb(e.peRed) << 16) | (KRgb(e.peGreen) << 8) | e.peBlue;
 }
-int BitsOf(KPixelFormat format);
+inline constexpr int BitsOf(KPixelFormat format) {
+    constexpr int kBits[] = {1, 4, 8, 16, 16, 24, 32};
+    return kBits[static_cast<int>(format)];
+}
 // Squared distance between two colours, the measure of every nearest-colour search.
 int ColorDistance(KRgb a, KRgb b);
 // Index of the nearest colour; among equally near ones the first.

@@ -3,25 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-int BitsOf(KPixelFormat format) {
-    switch (format) {
-    case KPixelFormat::Mono1:
-        return 1;
-    case KPixelFormat::Index4:
-        return 4;
-    case KPixelFormat::Index8:
-        return 8;
-    case KPixelFormat::Rgb555:
-    case KPixelFormat::Rgb565:
-        return 16;
-    case KPixelFormat::Bgr24:
-        return 24;
-    case KPixelFormat::Bgrx32:
-        return 32;
-    }
-    return 24;
-}
-
 int ColorDistance(KRgb a, KRgb b) {
     const int dr = int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF);
     const int dg = int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF);

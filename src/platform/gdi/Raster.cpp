@@ -17,6 +17,23 @@ inline void Store(uint8_t* p, KVec v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// Our own copy loop: at row lengths, libc's memcpy loses to a plain vector loop when the rows of two
+// bitmaps alias in the cache.
+void CopyRow(uint8_t* d, const uint8_t* s, size_t n) {
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const KVec a0 = Load(s + i), a1 = Load(s + i + 16), a2 = Load(s + i + 32), a3 = Load(s + i + 48);
+        Store(d + i, a0);
+        Store(d + i + 16, a1);
+        Store(d + i + 32, a2);
+        Store(d + i + 48, a3);
+    }
+    for (; i + 16 <= n; i += 16)
+        Store(d + i, Load(s + i));
+    for (; i < n; ++i)
+        d[i] = s[i];
+}
+
 template <class Op> void Rop1(uint8_t* d, size_t n, Op op) {
     size_t i = 0;
     for (; i + 16 <= n; i += 16)
@@ -27,6 +44,14 @@ template <class Op> void Rop1(uint8_t* d, size_t n, Op op) {
 
 template <class Op> void Rop2(uint8_t* d, const uint8_t* a, size_t n, Op op) {
     size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const KVec d0 = Load(d + i), d1 = Load(d + i + 16), d2 = Load(d + i + 32), d3 = Load(d + i + 48);
+        const KVec a0 = Load(a + i), a1 = Load(a + i + 16), a2 = Load(a + i + 32), a3 = Load(a + i + 48);
+        Store(d + i, op(d0, a0));
+        Store(d + i + 16, op(d1, a1));
+        Store(d + i + 32, op(d2, a2));
+        Store(d + i + 48, op(d3, a3));
+    }
     for (; i + 16 <= n; i += 16)
         Store(d + i, op(Load(d + i), Load(a + i)));
     for (; i < n; ++i)
@@ -95,6 +120,27 @@ void ReadRawRow(const KBitmap& b, int32_t y, int32_t x0, int32_t n, const int32_
     }
 }
 
+// Picks whole pixels of one format by column, as a stretch reads them.
+void GatherPixels(const uint8_t* row, const int32_t* xs, int32_t n, int bytes, uint8_t* out) {
+    switch (bytes) {
+    case 2:
+        for (int32_t i = 0; i < n; ++i)
+            std::memcpy(out + 2 * i, row + 2 * xs[i], 2);
+        break;
+    case 3:
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t* p = row + 3 * xs[i];
+            out[3 * i] = p[0];
+            out[3 * i + 1] = p[1];
+            out[3 * i + 2] = p[2];
+        }
+        break;
+    default:
+        for (int32_t i = 0; i < n; ++i)
+            std::memcpy(out + 4 * i, row + 4 * xs[i], 4);
+    }
+}
+
 void UnpackRow(const KBitmap& b, int32_t y, int32_t x0, int32_t n, uint8_t* out) {
     const uint8_t* row = b.Row(y);
     for (int32_t i = 0; i < n; ++i)
@@ -129,7 +175,7 @@ uint8_t Rop3FromRop2(int rop2) {
 void ApplyRop3(uint8_t rop, uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n) {
     switch (rop) {
     case 0xCC:
-        std::memcpy(d, s, n);
+        CopyRow(d, s, n);
         return; // SRCCOPY
     case 0x00:
         std::memset(d, 0, n);
@@ -278,8 +324,16 @@ const uint8_t* KRowSource::Fetch(int32_t sy, int32_t x0, int32_t n, const int32_
         return src_.Row(sy) + static_cast<size_t>(x0) * bytes;
     if (mode_ == Mode::Direct && src_.bpp() == 8 && !xs)
         return src_.Row(sy) + x0;
+    // A stretch that repeats a source row converts it once.
+    if (sy == lastY_ && x0 == lastX0_ && n == lastN_ && xs == lastXs_)
+        return work_.data();
+    lastY_ = sy, lastX0_ = x0, lastN_ = n, lastXs_ = xs;
     raw_.resize(static_cast<size_t>(n));
     work_.resize(static_cast<size_t>(n) * bytes + 16);
+    if (mode_ == Mode::Direct && bytes > 1) {
+        GatherPixels(src_.Row(sy), xs, n, bytes, work_.data());
+        return work_.data();
+    }
     ReadRawRow(src_, sy, x0, n, xs, raw_.data());
     switch (mode_) {
     case Mode::Direct:

@@ -38,6 +38,8 @@ private:
     KColorEncoder encoder_;
     std::vector<uint32_t> raw_;
     std::vector<uint8_t> work_;
+    int32_t lastY_ = -1, lastX0_ = 0, lastN_ = 0;
+    const int32_t* lastXs_ = nullptr;
 };
 
 // A brush made ready for one destination: a tile of raw values repeated from the brush origin.
