@@ -119,3 +119,29 @@ TEST_F(ScreenTest, PaletteScreenSnapsColoursToTheSystemPalette) {
     ReleaseDC(window, dc);
     DeleteObject(palette);
 }
+
+TEST_F(ScreenTest, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredStrip) {
+    Start(24);
+    ValidateRect(window, nullptr);
+    HDC dc = GetDC(window);
+    SetPixel(dc, 10, 10, RGB(200, 0, 0));
+    ReleaseDC(window, dc);
+    RECT update;
+    EXPECT_EQ(ScrollWindowEx(window, 3, 0, nullptr, nullptr, HRGN(), &update, SW_INVALIDATE), SIMPLEREGION);
+    EXPECT_EQ(harness->Pixel(window, 13, 10), RGB(200, 0, 0));
+    EXPECT_EQ(update.left, 0);
+    EXPECT_EQ(update.right, 3);
+    EXPECT_EQ(update.bottom, 30);
+    RECT invalid;
+    ASSERT_TRUE(GetUpdateRect(window, &invalid, FALSE));
+    EXPECT_EQ(invalid.right, 3);
+    // A scroll rectangle moves only what lies inside it, clipped to it.
+    dc = GetDC(window);
+    SetPixel(dc, 20, 2, RGB(0, 200, 0));
+    ReleaseDC(window, dc);
+    const RECT band{0, 0, 40, 12};
+    ScrollWindowEx(window, 0, 5, &band, &band, HRGN(), &update, 0);
+    EXPECT_EQ(harness->Pixel(window, 20, 7), RGB(0, 200, 0));
+    EXPECT_NE(harness->Pixel(window, 13, 15), RGB(200, 0, 0)); // pushed out of the band, not drawn below it
+    EXPECT_EQ(update.bottom, 5);
+}
