@@ -1,12 +1,70 @@
 #include "player/QRVPlayer.h"
 
+#include "foundation/QRVException.h"
+
 QRVApp* g_pQRVApp = nullptr;
 
-QRVPlayer::QRVPlayer() {
+namespace {
+
+constexpr int16_t kServiceCategory = 0;
+constexpr int16_t kServiceKind = 0;
+constexpr int16_t kPublicationKind = 1;
+// The class word of category 0, kind 0.
+constexpr uint32_t kServiceClassWord = 0;
+
+bool IsServiceCode(const QRVObjectCode& code, int32_t number) {
+    return code == QRVObjectCode(kServiceCategory, kServiceKind, number);
+}
+
+} // namespace
+
+QRVPlayer::QRVPlayer() : QRVActionReceiver(kServiceClassWord, kPlayerNumber) {
+    QRVActionReceiver::SetDirectory(&m_ReceiverRegistry.AsDirectory());
     g_pQRVApp = this;
 }
 
-QRVPlayer::~QRVPlayer() = default;
+QRVPlayer::~QRVPlayer() {
+    QRVActionReceiver::SetDirectory(nullptr);
+}
+
+QRVActionReceiver* QRVPlayer::FindReceiver(const QRVObjectCode& target, const QRVObjectCode& viewCode,
+                                           const QRVObjectCode& pageCode) {
+    if (target.m_Kind == kViewKind) {
+        if (QRVActionReceiver* view = FindView(target))
+            return view;
+    }
+    if (IsServiceCode(target, kPlayerNumber))
+        return this;
+    if (IsServiceCode(target, kSoundManagerNumber))
+        return GetSoundManagerReceiver();
+    if (IsServiceCode(target, kScoreManagerNumber))
+        return GetScoreManagerReceiver();
+    if (IsServiceCode(target, kPrinterNumber))
+        return GetPrinterReceiver();
+    // Launch and bookmark actions reach the publication's launch manager and bookmarks through it.
+    const bool isPublication = target.m_Category == kServiceCategory && target.m_Kind == kPublicationKind;
+    if (isPublication || IsServiceCode(target, kLaunchNumber) || IsServiceCode(target, kBookmarksNumber))
+        return GetPublicationReceiver();
+    return m_ReceiverRegistry.Find(target, viewCode, pageCode);
+}
+
+void QRVPlayer::ThrowMidiError(uint32_t code) {
+    throw new QRVMidiErrorException(code);
+}
+
+void QRVPlayer::ThrowWaveError(uint32_t code) {
+    throw new QRVWaveErrorException(code);
+}
+
+bool QRVPlayer::AreViewsIdle() {
+    // With no view the mouse cannot have moved over one.
+    return true;
+}
+
+void QRVPlayer::SetCursorMode(int mode) {
+    m_CursorMode = mode;
+    // Every view refreshes its cursor here once views exist.
+}
 
 int QRVPlayer::OnTimerTick(DWORD now) {
     m_LastTickTime = now;
@@ -42,4 +100,12 @@ int QRVPlayer::DetectMmx() {
     m_MmxFlag = 0;
 #endif
     return m_MmxFlag;
+}
+
+void QRVPlayer::PostDelayedAction(DWORD, QRVObjectAction*, QRVEventCondition*) {}
+
+void QRVPlayer::DeliverAction(QRVObjectAction&) {}
+
+int QRVPlayer::BroadcastAction(QRVObjectAction&) {
+    return 0;
 }

@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kMissingPublicationText = "Cannot find publication file!!";
 constexpr const char* kMissingPublicationCaption = "QRV";
 constexpr const char* kIncorrectPasswordText = "Incorrect Password";
+constexpr const char* kConnectQuestionText =
+    "This Quorvane publication would like to connect to the internet\nConnect?";
 constexpr DWORD kModuleFileNameLimit = 1024;
 // Timed objects due this soon are stepped in a busy wait rather than left to the 100 ms ticks.
 constexpr DWORD kUpdateLookAheadMs = 400;
@@ -269,6 +271,16 @@ int QRVPlayerApp::RequestExit() {
     }
     PostQuitMessage(0);
     return 1;
+}
+
+bool QRVPlayerApp::ConfirmInternetConnection() {
+    // One question per run; a No keeps holding, so the publication cannot ask its way past it.
+    if (!m_InternetAsked) {
+        m_InternetAsked = true;
+        m_InternetAnswer =
+            MessageBoxA(nullptr, kConnectQuestionText, "", MB_ICONQUESTION | MB_YESNO) == IDYES;
+    }
+    return m_InternetAnswer;
 }
 
 KXString QRVPlayerApp::AskPassword() {

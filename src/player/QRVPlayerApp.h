@@ -36,6 +36,7 @@ public:
     HINSTANCE GetInstanceHandle() override { return m_Instance; }
     QRVPlayerPublication* GetPublication() override { return m_Publication.get(); }
     int RequestExit() override;
+    bool ConfirmInternetConnection() override;
     int IsNonPaletteDisplay() const { return m_NonPaletteDisplay; }
     // Answers the typed text; empty when the dialog was cancelled.
     KXString AskPassword();
@@ -102,5 +103,7 @@ private:
     int m_NonPaletteDisplay = 0;
     bool m_SearchWindowOpen = false;
     bool m_ExitGuard = false;
+    bool m_InternetAsked = false;
+    bool m_InternetAnswer = false;
     int m_ExitStatus = kExitNormal;
 };
