@@ -1,5 +1,7 @@
 #include "model/QRVPlayerPublication.h"
 
+#include "platform/WinGdi.h"
+#include "platform/WinUser.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFieldReader.h"
 #include "qrvfile/QRVFileFolderGuard.h"
@@ -9,8 +11,9 @@ namespace {
 
 // Sub-folders of the publication's folder are found in stored order, each as "the next one".
 constexpr uint32_t kNextSubFolder = 0;
+constexpr uint32_t kPaletteColourDepth = 8;
 
-const QRVClassRegistration registration(QRVPlayerPublication::kCategory, QRVPlayerPublication::kKind,
+const QRVClassRegistration registration(QRVPublication::kCategory, QRVPublication::kKind,
                                         QRVCreateObject<QRVPlayerPublication>);
 
 // Opens the next sub-folder with its data record.
@@ -18,65 +21,68 @@ void OpenNextSection(QRVFileFolderGuard& section) {
     section.Open(QRVObjectCode::None(), kNextSubFolder, false, false, true);
 }
 
-} // namespace
-
-QRVPlayerPublication::QRVPlayerPublication() : QRVFileObject(QRVObjectCode(kCategory, kKind, 0)) {}
-
-QRVPlayerPublication::QRVPlayerPublication(uint32_t classWord, int32_t number)
-    : QRVFileObject(classWord, number) {}
-
-QRVObjectCode QRVPlayerPublication::GetFirstPageCode() const {
-    // Chapters are not read, so the publication has no page.
-    return QRVObjectCode::None();
+bool ScreenIsPaletteBased() {
+    HDC screen = GetDC(nullptr);
+    const bool palette = (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0;
+    ReleaseDC(nullptr, screen);
+    return palette;
 }
 
+} // namespace
+
+QRVPlayerPublication::QRVPlayerPublication()
+    : QRVPublication(QRVObjectCode(kCategory, kKind, 0).GetClassWord(), 0) {}
+
+QRVPlayerPublication::QRVPlayerPublication(uint32_t classWord, int32_t number)
+    : QRVPublication(classWord, number) {}
+
 void QRVPlayerPublication::Read(QRVCompiledFile& file) {
+    m_Palette.reset();
     QRVFileFolderGuard folder(file);
     folder.Open(GetCode(), QRVObjectCode::kClassKeyLength, false, true, true);
     ReadOptional(m_ColourDepth, kDefaultColourDepth, [&] { return ReadUInt32(file); });
-    ReadSectionsBeforeProperties(file);
-    ReadProperties(file);
+    ReadPalette(file);
+    ReadSearchDictionary(file);
+    ReadContainerLibraryRequest(file);
+    ReadPropertiesSection(file);
+    // The rich-text engine takes m_Properties.m_CharacterSet for its fonts when it exists.
+    ReadChildren(file);
     folder.Close();
 }
 
-void QRVPlayerPublication::ReadSectionsBeforeProperties(QRVCompiledFile& file) {
-    // The search dictionary and the container-library request lie in the two sections before the
-    // properties; they are passed over until the search and container libraries can use them.
-    for (int passed = 0; passed < 2; ++passed) {
-        QRVFileFolderGuard section(file);
-        OpenNextSection(section);
-        section.Close();
-    }
+void QRVPlayerPublication::ReadPalette(QRVCompiledFile& file) {
+    if (m_ColourDepth == kPaletteColourDepth)
+        m_Palette = QRVPaletteRecord::Read(file);
+    else if (ScreenIsPaletteBased())
+        m_Palette = QRVPaletteRecord::Default();
 }
 
-void QRVPlayerPublication::ReadProperties(QRVCompiledFile& file) {
+void QRVPlayerPublication::ReadSearchDictionary(QRVCompiledFile& file) {
     QRVFileFolderGuard section(file);
     OpenNextSection(section);
-    ReadWindowFields(file);
-    ReadBehaviourFields(file);
+    uint32_t length = 0;
+    ReadOptional(length, 0u, [&] { return ReadUInt32(file); });
+    // The length is checked against what the record holds before anything is allocated for it.
+    if (length > file.GetDataLeft())
+        throw QRVFileIncompleteReadException();
+    m_SearchDictionary.resize(length);
+    if (length != 0)
+        file.ReadExact(m_SearchDictionary.data(), length);
     section.Close();
 }
 
-void QRVPlayerPublication::ReadWindowFields(QRVCompiledFile& file) {
-    QRVPublicationProperties& p = m_Properties;
-    p.m_Caption = ReadBool(file);
-    p.m_Title.Read(file);
-    p.m_FrameStyle = ReadUInt32(file);
-    readIntPair(file, p.m_PositionX, p.m_PositionY);
-    readIntPair(file, p.m_Width, p.m_Height);
-    p.m_DisplayModeChange = ReadBool(file);
-    p.m_FullScreen = ReadBool(file);
-    p.m_WindowStyle = ReadUInt32(file);
+void QRVPlayerPublication::ReadContainerLibraryRequest(QRVCompiledFile& file) {
+    QRVFileFolderGuard section(file);
+    OpenNextSection(section);
+    uint8_t wanted = 0;
+    ReadOptional(wanted, uint8_t{0}, [&] { return ReadUInt8(file); });
+    m_WantsContainerLibrary = wanted != 0;
+    section.Close();
 }
 
-void QRVPlayerPublication::ReadBehaviourFields(QRVCompiledFile& file) {
-    QRVPublicationProperties& p = m_Properties;
-    ReadOptional(p.m_Flags, 0u, [&] { return ReadUInt32(file); });
-    ReadOptional(p.m_TimeOutSeconds, 600u, [&] { return ReadUInt32(file); });
-    ReadOptional(p.m_TimeOutPage, QRVObjectCode::None(), [&] { return ReadObjectCode(file); });
-    ReadOptional(p.m_ExitPage, QRVObjectCode::None(), [&] { return ReadObjectCode(file); });
-    ReadOptional(p.m_ExitDelaySeconds, 30u, [&] { return ReadUInt32(file); });
-    p.m_ExitPassword.Read(file);
-    ReadOptional(p.m_DisplayModeIndex, uint8_t{0}, [&] { return ReadUInt8(file); });
-    // The cursors, page colour, character set and passwords that follow are not used by the run.
+void QRVPlayerPublication::ReadPropertiesSection(QRVCompiledFile& file) {
+    QRVFileFolderGuard section(file);
+    OpenNextSection(section);
+    m_Properties.Read(file);
+    section.Close();
 }

@@ -1,0 +1,47 @@
+// The base of every page object: an action receiver that reads itself and its child objects and passes
+// the page life cycle down its subtree.
+#pragma once
+
+#include "model/QRVRecursiveObjectContainer.h"
+#include "qrvfile/QRVActionReceiver.h"
+
+#include <cstdint>
+
+class QRVObject : public QRVActionReceiver, public QRVRecursiveObjectContainer {
+public:
+    // The notices that media objects broadcast when their playback starts and ends.
+    static constexpr uint32_t kSyncStarted = 700;
+    static constexpr uint32_t kSyncEnded = 701;
+
+    QRVObject(uint32_t classWord, int32_t number);
+    // Copies the codes (not the view) and appends a clone of every child of the other object, in order.
+    QRVObject(const QRVObject& other);
+    QRVObject& operator=(const QRVObject&) = delete;
+    // Deletes every child.
+    ~QRVObject() override;
+
+    // Opens the object's folder by its 8-byte code, reads the properties record and the children.
+    void Read(QRVCompiledFile& file) override;
+    bool Validate() override { return true; }
+    // The synchronization notices become synchronization triggers once the event map reaches the
+    // object; until then they are taken and go no further.
+    bool HandleAction(QRVObjectAction& action, QRVActionContext& context) override;
+    void GetViewCode(QRVObjectCode& code) override { code = m_viewCode; }
+    void GetPageCode(QRVObjectCode& code) override { code = m_pageCode; }
+    // Entering and leaving a page instance come with the page instance, which gives the view.
+    virtual void Start();
+    virtual void Show(int32_t depth);
+    virtual void Hide(int32_t depth);
+    virtual QRVObject* Clone() const = 0;
+
+    // Equal category, kind and number; null when no object of the walk has the code.
+    QRVObject* FindChild(const QRVObjectCode& code, bool recursive);
+    bool IsSameInstance(const QRVObject& other) const;
+
+private:
+    // Calls the operation on each direct child object, bottom up.
+    template <class Operation> void ForEachDirectChild(Operation operation);
+
+    QRVObjectCode m_viewCode = QRVObjectCode::None();
+    QRVObjectCode m_pageCode = QRVObjectCode::None();
+};

@@ -1,0 +1,9 @@
+#include "model/QRVPage.h"
+
+#include "resources/QRVClassRegistry.h"
+
+namespace {
+
+const QRVClassRegistration registration(QRVPage::kCategory, QRVPage::kKind, QRVCreateObject<QRVPage>);
+
+} // namespace
