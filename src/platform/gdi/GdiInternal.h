@@ -144,7 +144,11 @@ struct KRegionObject : KGdiObject {
 struct KFontObject : KGdiObject {
     KFontObject() : KGdiObject(OBJ_FONT) {}
     int stockIndex = -1;
+    LOGFONTA logFont; // as created; the text engine realises it per device size
 };
+// The logical font behind a stock font (SYSTEM_FONT, ANSI_VAR_FONT, ...), at the Windows sizes.
+LOGFONTA StockLogFont(int stockIndex);
+int GetFontObject(const KFontObject& font, int size, LPVOID out);
 
 HGDIOBJ RegisterObject(std::shared_ptr<KGdiObject> object);
 std::shared_ptr<KGdiObject> FindObject(HGDIOBJ handle);
@@ -195,6 +199,11 @@ struct KDcState {
     POINT viewportOrg;
     SIZE windowExt{1, 1};
     SIZE viewportExt{1, 1};
+    UINT textAlign = TA_LEFT | TA_TOP;
+    int charExtra = 0;  // logical units after every character
+    int breakExtra = 0; // SetTextJustification: logical units spread over breakCount break characters
+    int breakCount = 0;
+    int breakError = 0; // the running remainder that text output carries from one call to the next
 };
 
 struct KDC {

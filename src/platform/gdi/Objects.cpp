@@ -53,6 +53,7 @@ KObjectTable& Table() {
                           SYSTEM_FIXED_FONT, DEFAULT_GUI_FONT}) {
             auto font = std::make_shared<KFontObject>();
             font->stockIndex = index;
+            font->logFont = StockLogFont(index);
             t->stock[index] = AddStock(*t, font);
         }
         auto palette = std::make_shared<KPaletteObject>();
@@ -275,6 +276,8 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
         lb.lbHatch = static_cast<ULONG_PTR>(brush.hatch);
         return CopyOut(&lb, sizeof lb, size, out);
     }
+    case OBJ_FONT:
+        return GetFontObject(static_cast<const KFontObject&>(*o), size, out);
     case OBJ_PAL: {
         const WORD count = static_cast<WORD>(static_cast<const KPaletteObject&>(*o).entries.size());
         return CopyOut(&count, sizeof count, size, out);

@@ -1,0 +1,40 @@
+// Finding the installed face for a logical font through fontconfig, and the font files added for the run.
+#pragma once
+
+#include "platform/WinGdi.h"
+
+#include <string>
+#include <vector>
+
+// One face of a font file, as fontconfig lists it.
+struct KFaceFile {
+    std::string path;
+    int index = 0;
+    std::string family;
+    std::string style;
+    int weight = FW_NORMAL; // OpenType weight class
+    bool italic = false;
+    bool operator==(const KFaceFile&) const = default;
+};
+
+// The face chosen for a logical font, with the styles the face lacks and must be simulated.
+struct KFontChoice {
+    KFaceFile face;
+    bool emboldened = false;
+    bool slanted = false;
+    bool byName = false; // the face answers to the requested name (itself or a metric-compatible alias)
+};
+
+// A face the system (or a font added for the run) has under the requested name or one of fontconfig's
+// metric-compatible aliases; otherwise the generic face of the requested pitch and family.
+KFontChoice MatchFont(const LOGFONTA& font);
+// The face a font falls back to when nothing answers to its name.
+KFontChoice FallbackFont(const LOGFONTA& font);
+
+// Every face of a family (every installed face when family is empty), in a stable order.
+std::vector<KFaceFile> FacesOfFamily(const std::string& family);
+
+// Adds a font file's faces to the fonts of the run: answers how many it holds, 0 when it holds none.
+int AddRunFontFile(const std::string& hostPath);
+// Takes one addition of the file back; false when the file was not added.
+bool RemoveRunFontFile(const std::string& hostPath);

@@ -1,0 +1,215 @@
+#include "platform/gdi/Raster.h"
+#include "platform/gdi/ShapeRegions.h"
+#include "platform/gdi/TextInternal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Positions along a line of text: `along` the baseline from its start, `down` across it (downwards on
+// the screen when the text is upright), in device pixels.
+struct KTextFrame {
+    KPointF origin;
+    double cs = 1, sn = 0;
+    bool rotated = false;
+    KPointF At(double along, double down) const {
+        return KPointF{origin.x + along * cs + down * sn, origin.y - along * sn + down * cs};
+    }
+};
+
+// A band across the text from `along0` to `along1`, `down0` to `down1`: upright it is a box, rotated a
+// quadrilateral.
+KRegion BandRegion(const KTextFrame& frame, double along0, double along1, double down0, double down1) {
+    if (!frame.rotated) {
+        const auto x = static_cast<int32_t>(frame.origin.x), y = static_cast<int32_t>(frame.origin.y);
+        return KRegion(RECT{x + static_cast<int32_t>(along0), y + static_cast<int32_t>(down0),
+                            x + static_cast<int32_t>(along1), y + static_cast<int32_t>(down1)});
+    }
+    return PolygonRegion(
+        {frame.At(along0, down0), frame.At(along1, down0), frame.At(along1, down1), frame.At(along0, down1)},
+        {4}, ALTERNATE);
+}
+
+struct KPlacedGlyph {
+    const KGlyph* glyph;
+    int32_t x, y; // device position of the picture's top-left pixel
+};
+
+std::vector<KPlacedGlyph> PlaceGlyphs(const char* text, int count, const KTextLayout& layout,
+                                      const KTextFrame& frame, RECT& bounds) {
+    std::vector<KPlacedGlyph> placed;
+    placed.reserve(static_cast<size_t>(count));
+    bounds = RECT{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int i = 0; i < count; ++i) {
+        const KGlyph& glyph = layout.font->Glyph(static_cast<unsigned char>(text[i]));
+        if (glyph.width <= 0 || glyph.height <= 0)
+            continue;
+        const KPointF pen = frame.At(i == 0 ? 0 : layout.edges[static_cast<size_t>(i - 1)], 0);
+        const auto px = static_cast<int32_t>(std::lround(pen.x)),
+                   py = static_cast<int32_t>(std::lround(pen.y));
+        const KPlacedGlyph g{&glyph, px + glyph.left, py - glyph.top};
+        placed.push_back(g);
+        bounds.left = std::min(bounds.left, g.x);
+        bounds.top = std::min(bounds.top, g.y);
+        bounds.right = std::max(bounds.right, g.x + glyph.width);
+        bounds.bottom = std::max(bounds.bottom, g.y + glyph.height);
+    }
+    return placed;
+}
+
+// The pixels the glyphs cover within `area`, gathered into a mask a row at a time and read back as spans.
+KRegion GlyphRegion(const std::vector<KPlacedGlyph>& placed, const RECT& area) {
+    const int32_t w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0 || placed.empty())
+        return KRegion();
+    std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 0);
+    for (const KPlacedGlyph& g : placed) {
+        const int32_t y0 = std::max(g.y, area.top), y1 = std::min(g.y + g.glyph->height, area.bottom);
+        const int32_t x0 = std::max(g.x, area.left), x1 = std::min(g.x + g.glyph->width, area.right);
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint8_t* bits = g.glyph->bits.data() + static_cast<size_t>(y - g.y) * g.glyph->pitch;
+            uint8_t* row = mask.data() + static_cast<size_t>(y - area.top) * w - area.left;
+            for (int32_t x = x0; x < x1; ++x) {
+                const int32_t gx = x - g.x;
+                row[x] |= (bits[gx >> 3] >> (7 - (gx & 7))) & 1;
+            }
+        }
+    }
+    std::vector<std::vector<KSpan>> rows(static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = mask.data() + static_cast<size_t>(y) * w;
+        for (int32_t x = 0; x < w;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int32_t start = x;
+            while (x < w && row[x])
+                ++x;
+            rows[static_cast<size_t>(y)].push_back(KSpan{start + area.left, x + area.left});
+        }
+    }
+    return KRegion::FromRows(area.top, rows);
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+void PaintArea(KDC& dc, KTarget& target, const KRegion& area, COLORREF color) {
+    if (area.IsEmpty())
+        return;
+    KPatternRows pattern;
+    RealizeSolid(dc.state, target, color, pattern);
+    RasterArea(target, area, 0xF0, &pattern, nullptr); // PATCOPY: text ignores the DC's mix mode
+}
+
+// Where the text's baseline starts for the reference point and the DC's alignment.
+KTextFrame FrameFor(const KDcState& s, POINT reference, const KTextLayout& layout) {
+    KTextFrame frame;
+    const double angle = layout.font->EscapementRadians();
+    frame.rotated = angle != 0;
+    frame.cs = frame.rotated ? std::cos(angle) : 1;
+    frame.sn = frame.rotated ? std::sin(angle) : 0;
+    frame.origin = KPointF{double(reference.x), double(reference.y)};
+    const TEXTMETRICA& tm = layout.font->Metrics();
+    int32_t along = 0, down = 0;
+    switch (s.textAlign & TA_CENTER) {
+    case TA_RIGHT:
+        along = -layout.width;
+        break;
+    case TA_CENTER:
+        along = -layout.width / 2;
+        break;
+    }
+    switch (s.textAlign & TA_BASELINE) {
+    case TA_TOP:
+        down = tm.tmAscent;
+        break;
+    case TA_BOTTOM:
+        down = -tm.tmDescent;
+        break;
+    }
+    frame.origin = frame.At(along, down);
+    return frame;
+}
+
+void MoveCurrentPosition(KDcState& s, POINT reference, const KTextLayout& layout) {
+    const UINT horizontal = s.textAlign & TA_CENTER;
+    if (horizontal == TA_CENTER)
+        return;
+    const double angle = layout.font->EscapementRadians();
+    const double along = horizontal == TA_RIGHT ? -layout.width : layout.width;
+    const POINT end{reference.x + static_cast<LONG>(std::lround(along * std::cos(angle))),
+                    reference.y - static_cast<LONG>(std::lround(along * std::sin(angle)))};
+    s.position = DeviceToLogical(s, end);
+}
+
+void DrawLines(const KTextLayout& layout, const KTextFrame& frame, KRegion& ink) {
+    const KFontLines& lines = layout.font->Lines();
+    if (layout.font->Underlined())
+        ink = KRegion::Combine(ink,
+                               BandRegion(frame, 0, layout.width, lines.underlineOffset,
+                                          lines.underlineOffset + lines.underlineThickness),
+                               KRegionOp::Or);
+    if (layout.font->StruckOut())
+        ink = KRegion::Combine(ink,
+                               BandRegion(frame, 0, layout.width, -lines.strikeOffset,
+                                          -lines.strikeOffset + lines.strikeThickness),
+                               KRegionOp::Or);
+}
+
+} // namespace
+
+BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                 const INT* dx) {
+    KDC* dc = FindDC(hdc);
+    if (!dc || (count > 0 && !text) || count > 0x7FFFFFFF)
+        return FALSE;
+    KDcState& s = dc->state;
+    KTextLayout layout;
+    if (!LayoutText(s, text, static_cast<int>(count), dx, layout))
+        return FALSE;
+    const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
+    const POINT reference = LogicalToDevice(s, updateCp ? s.position : POINT{x, y});
+    KTarget target;
+    if (AcquireTarget(*dc, target)) {
+        const bool clipped = rect && (options & ETO_CLIPPED);
+        const RECT clipRect = rect ? LogicalRectToDevice(s, *rect) : RECT{};
+        if (rect && (options & ETO_OPAQUE))
+            PaintArea(*dc, target, KRegion(clipRect), s.bkColor);
+        const KTextFrame frame = FrameFor(s, reference, layout);
+        if (count > 0 && s.bkMode == OPAQUE) {
+            const TEXTMETRICA& tm = layout.font->Metrics();
+            KRegion cell = BandRegion(frame, 0, layout.width, -tm.tmAscent, tm.tmDescent);
+            if (clipped)
+                cell.IntersectRect(clipRect);
+            PaintArea(*dc, target, cell, s.bkColor);
+        }
+        RECT bounds;
+        const std::vector<KPlacedGlyph> placed =
+            PlaceGlyphs(text, static_cast<int>(count), layout, frame, bounds);
+        RECT area = Intersect(bounds, target.visible.Box());
+        if (clipped)
+            area = Intersect(area, clipRect);
+        KRegion ink = GlyphRegion(placed, area);
+        if (count > 0)
+            DrawLines(layout, frame, ink);
+        if (clipped)
+            ink.IntersectRect(clipRect);
+        PaintArea(*dc, target, ink, s.textColor);
+    }
+    if (!dx)
+        s.breakError = layout.breakError;
+    if (updateCp)
+        MoveCurrentPosition(s, reference, layout);
+    return TRUE;
+}
+
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
+    if (count < 0)
+        return FALSE;
+    return ExtTextOutA(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+}
