@@ -1,5 +1,7 @@
 #include "qrvdemo/PublicationRootWriter.h"
 
+#include "support/builder/ModelWriters.h"
+
 namespace qrvdemo {
 
 namespace {
@@ -38,6 +40,17 @@ void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const Publication
     publication.AnonymousRecord(qrvbuild::FieldWriter().U32(0)); // no search dictionary
     publication.AnonymousRecord(qrvbuild::FieldWriter().U8(0));  // no container library
     publication.AnonymousRecord(properties);
+    for (const DemoChapter& chapter : fields.chapters) {
+        qrvbuild::ChapterPropertiesFields chapterFields;
+        chapterFields.ownWindow = chapter.ownWindow;
+        chapterFields.title = chapter.title;
+        chapterFields.windowWidth = 320;
+        chapterFields.windowHeight = 240;
+        chapterFields.positionX = 90;
+        chapterFields.positionY = 10;
+        qrvbuild::AddChapter(publication, chapter.number, qrvbuild::ChapterPropertiesData(chapterFields),
+                             chapter.pages);
+    }
 }
 
 void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const PublicationRootFields& fields) {

@@ -6,8 +6,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qrvdemo {
+
+// A chapter of the demo: its number, its pages' numbers and whether it has a window of its own.
+struct DemoChapter {
+    int32_t number = 1;
+    std::vector<int32_t> pages;
+    bool ownWindow = false;
+    std::string title = "Chapter";
+};
 
 // The fields of the publication record that a root carries, with the values of a plain windowed
 // publication that Escape and the close box exit.
@@ -28,13 +37,14 @@ struct PublicationRootFields {
     uint32_t exitDelaySeconds = 30;
     std::string exitPassword;
     uint8_t displayModeIndex = 0;
+    std::vector<DemoChapter> chapters;
 };
 
 // The properties record, every field up to the display mode index.
 qrvbuild::FieldWriter PublicationPropertiesRecord(const PublicationRootFields& fields);
 
 // The root folder's publication folder, keyed by the class code (0,1), holding the colour depth, the
-// search dictionary and container-library sections and the given properties record.
+// search dictionary and container-library sections, the given properties record and the chapters.
 void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const PublicationRootFields& fields,
                         const qrvbuild::FieldWriter& properties);
 void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const PublicationRootFields& fields);
