@@ -16,6 +16,7 @@ struct ClassCode {
 // The concrete classes the player creates from the compiled file.
 const ClassCode kPlayerClasses[] = {
     {0, 1}, // QRVPlayerPublication
+    {0, 2}, // QRVPlayerChapter
 };
 
 uint32_t ClassWordOf(ClassCode code) {
