@@ -1,6 +1,16 @@
 #include "player/QRVPlayer.h"
 
+#include "events/QRVActionContext.h"
+#include "events/QRVActionKinds.h"
+#include "events/QRVEventCondition.h"
 #include "foundation/QRVException.h"
+#include "model/QRVPlayerPublication.h"
+#include "platform/WinTime.h"
+#include "platform/WinUser.h"
+#include "player/QRVTimerWindow.h"
+
+#include <algorithm>
+#include <optional>
 
 QRVApp* g_pQRVApp = nullptr;
 
@@ -16,6 +26,26 @@ bool IsServiceCode(const QRVObjectCode& code, int32_t number) {
     return code == QRVObjectCode(kServiceCategory, kServiceKind, number);
 }
 
+// The exit delay that posts no quit.
+constexpr uint32_t kNoExitDelay = 0xFFFFFFFFu;
+
+bool HasExitPage(const QRVPlayerPublication& publication) {
+    return (publication.GetPublicationProperties().m_Flags & QRVPlayerPublication::kExitPage) != 0;
+}
+
+// The player's actions are goto-page records; a plain command record with a player code becomes one
+// with its base fields and no page of its own.
+QRVPlayerGotoPageAction AsGotoAction(const QRVObjectAction& action) {
+    if (const auto* gotoAction = dynamic_cast<const QRVPlayerGotoPageAction*>(&action))
+        return *gotoAction;
+    QRVPlayerGotoPageAction converted;
+    converted.SetTarget(action.GetTarget());
+    converted.SetActionCode(action.GetActionCode());
+    converted.SetViewCode(action.GetViewCode());
+    converted.SetPageCode(action.GetPageCode());
+    return converted;
+}
+
 } // namespace
 
 QRVPlayer::QRVPlayer() : QRVActionReceiver(kServiceClassWord, kPlayerNumber) {
@@ -24,7 +54,19 @@ QRVPlayer::QRVPlayer() : QRVActionReceiver(kServiceClassWord, kPlayerNumber) {
 }
 
 QRVPlayer::~QRVPlayer() {
+    // Views first, then the window that ticks the queue, then the queue.
+    DestroyAllViews();
+    m_TimerWindow.reset();
+    m_EventQueue.reset();
     QRVActionReceiver::SetDirectory(nullptr);
+}
+
+void QRVPlayer::CreateEventQueue() {
+    m_EventQueue = std::make_unique<QRVEventQ>();
+}
+
+void QRVPlayer::CreateTimerWindow(HINSTANCE instance) {
+    m_TimerWindow = std::make_unique<QRVTimerWindow>(this, instance, HWND());
 }
 
 QRVActionReceiver* QRVPlayer::FindReceiver(const QRVObjectCode& target, const QRVObjectCode& viewCode,
@@ -68,20 +110,124 @@ void QRVPlayer::SetCursorMode(int mode) {
 
 int QRVPlayer::OnTimerTick(DWORD now) {
     m_LastTickTime = now;
-    // The delayed actions that fall due here are delivered by the event queue's drain.
+    if (m_EventQueue == nullptr)
+        return 1;
+    // What is posted during the drain waits for the next tick: an action that posts itself again with a
+    // short delay is often already due, and the drain would never end.
+    const uint64_t postedBefore = m_EventQueue->GetNextSequence();
+    std::optional<DWORD> previousDue;
+    QRVEventQ::Entry entry;
+    // The last tick time is read before every pop: a tick inside a delivered action may have moved it.
+    while (m_EventQueue->PopDue(m_LastTickTime, postedBefore, entry)) {
+        // The views show each group of actions that share a due time before the next group runs.
+        if (previousDue && *previousDue != entry.m_Due)
+            UpdateAllViews();
+        previousDue = entry.m_Due;
+        DeliverQueuedEntry(entry);
+        entry = QRVEventQ::Entry();
+    }
+    if (previousDue)
+        UpdateAllViews();
     return 1;
 }
 
-int QRVPlayer::GotoPage(const QRVObjectCode& pageCode) {
-    (void)pageCode;
-    // There is no page manager and no view to show a page in.
+void QRVPlayer::DeliverQueuedEntry(QRVEventQ::Entry& entry) {
+    if (entry.m_Condition == nullptr || entry.m_Condition->Evaluate())
+        DeliverAction(*entry.m_Action);
+}
+
+void QRVPlayer::PostDelayedAction(DWORD delayMs, QRVObjectAction* action, QRVEventCondition* condition) {
+    if (m_EventQueue == nullptr) {
+        delete action;
+        delete condition;
+        return;
+    }
+    m_EventQueue->Post(QRVEventQ::DueTime(timeGetTime(), delayMs), action, condition);
+}
+
+void QRVPlayer::DeliverAction(QRVObjectAction& action) {
+    try {
+        RouteAction(action);
+    } catch (QRVException* failure) {
+        delete failure;
+    } catch (QRVAssertException* failure) {
+        delete failure;
+    } catch (...) {
+    }
+}
+
+int QRVPlayer::RouteAction(QRVObjectAction& action) {
+    QRVActionContext context(this, FindRunView(action.GetViewCode()), GetResourceManager(),
+                             GetSoundManager());
+    QRVActionReceiver* receiver =
+        FindReceiver(action.GetTarget(), action.GetViewCode(), action.GetPageCode());
+    return receiver != nullptr && receiver->HandleAction(action, context) ? 1 : 0;
+}
+
+int QRVPlayer::BroadcastAction(QRVObjectAction&) {
+    // The objects of the shown page instances hear it once views show pages.
     return 0;
 }
 
-int QRVPlayer::ExitPublication() {
-    // No page can be shown, so an exit page is never found and the exit quits at once.
-    RequestExit();
+bool QRVPlayer::HandleAction(QRVObjectAction& action, QRVActionContext&) {
+    switch (action.GetActionCode()) {
+    case kBeepAction:
+        MessageBeep(0xFFFFFFFFu);
+        return true;
+    case kGotoPageAction: {
+        QRVPlayerGotoPageAction gotoAction = AsGotoAction(action);
+        GotoPage(gotoAction);
+        return true;
+    }
+    case kExitAction: {
+        QRVPlayerGotoPageAction gotoAction = AsGotoAction(action);
+        ExitPublication(gotoAction);
+        return true;
+    }
+    case kQuitAction:
+        RequestExit(action);
+        return true;
+    case kSearchAction:
+        LaunchSearcher();
+        return true;
+    default:
+        return false;
+    }
+}
+
+int QRVPlayer::GotoPage(QRVPlayerGotoPageAction& action) {
+    if (!PageExists(action.m_gotoPageCode)) {
+        ReportMissingPage(action.m_gotoPageCode);
+        return 0;
+    }
+    return ShowPageInChapterView(action);
+}
+
+int QRVPlayer::ExitPublication(QRVPlayerGotoPageAction& action) {
+    QRVPlayerPublication* publication = GetPublication();
+    if (publication != nullptr && HasExitPage(*publication)) {
+        const QRVObjectCode exitPage = publication->GetPublicationProperties().m_ExitPage;
+        if (!IsPageShownInAnyView(exitPage) && PageExists(exitPage)) {
+            action.m_gotoPageCode = exitPage;
+            GotoPage(action);
+            PostQuitAfterExitDelay(publication->GetPublicationProperties().m_ExitDelaySeconds);
+            return 1;
+        }
+    }
+    action.SetActionCode(kQuitAction);
+    RequestExit(action);
     return 1;
+}
+
+void QRVPlayer::PostQuitAfterExitDelay(uint32_t exitDelaySeconds) {
+    if (exitDelaySeconds == kNoExitDelay)
+        return;
+    const uint64_t delayMs =
+        std::min<uint64_t>(uint64_t{exitDelaySeconds} * 1000u, QRVEventQ::kLongestDelayMs);
+    auto* quit = new QRVPlayerGotoPageAction();
+    quit->SetTarget(GetCode());
+    quit->SetActionCode(kQuitAction);
+    PostDelayedAction(static_cast<DWORD>(delayMs), quit, nullptr);
 }
 
 void QRVPlayer::UpdateAllViews() {
@@ -100,12 +246,4 @@ int QRVPlayer::DetectMmx() {
     m_MmxFlag = 0;
 #endif
     return m_MmxFlag;
-}
-
-void QRVPlayer::PostDelayedAction(DWORD, QRVObjectAction*, QRVEventCondition*) {}
-
-void QRVPlayer::DeliverAction(QRVObjectAction&) {}
-
-int QRVPlayer::BroadcastAction(QRVObjectAction&) {
-    return 0;
 }

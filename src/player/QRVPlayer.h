@@ -2,11 +2,18 @@
 #pragma once
 
 #include "player/QRVApp.h"
+#include "player/QRVEventQ.h"
 #include "player/QRVReceiverRegistry.h"
 #include "player/QRVTimerTickReceiver.h"
 #include "player/QRVUpdateController.h"
 #include "qrvfile/QRVActionReceiver.h"
 #include "qrvfile/QRVObjectCode.h"
+
+#include <memory>
+
+class QRVPlayerGotoPageAction;
+class QRVRunView;
+class QRVTimerWindow;
 
 class QRVPlayer : public QRVActionReceiver, public QRVTimerTickReceiver, public QRVApp {
 public:
@@ -18,6 +25,12 @@ public:
     static constexpr int32_t kBookmarksNumber = 14;
     static constexpr int16_t kViewKind = 3;
     static constexpr DWORD kPlayerVersion = 0x40000;
+    // Action codes the player takes; 104 closes a view and goes to the view.
+    static constexpr uint32_t kBeepAction = 100;
+    static constexpr uint32_t kGotoPageAction = 101;
+    static constexpr uint32_t kExitAction = 102;
+    static constexpr uint32_t kQuitAction = 103;
+    static constexpr uint32_t kSearchAction = 105;
 
     QRVPlayer();
     ~QRVPlayer() override;
@@ -55,14 +68,24 @@ public:
     void DeliverAction(QRVObjectAction& action) override;
     int BroadcastAction(QRVObjectAction& action) override;
 
+    // The drain of the event queue: delivers what is due; answers 1.
     int OnTimerTick(DWORD now) override;
 
-    // Shows the page in its chapter's view; answers 1 when it was shown.
-    virtual int GotoPage(const QRVObjectCode& pageCode);
+    // The player's own actions: beep, goto page, exit, quit and search.
+    bool HandleAction(QRVObjectAction& action, QRVActionContext& context) override;
+    // Finds the action's receiver and hands the action over; answers what the receiver answered, 0 without
+    // one.
+    int RouteAction(QRVObjectAction& action);
+
+    // Shows the action's page in its chapter's view; answers 1 when it was shown or will be retried.
+    virtual int GotoPage(QRVPlayerGotoPageAction& action);
     // The exit action (102): the exit page when the publication has one, else the quit.
-    int ExitPublication();
+    virtual int ExitPublication(QRVPlayerGotoPageAction& action);
     // The quit action (103); answers 1 when the quit message was posted.
-    virtual int RequestExit() = 0;
+    virtual int RequestExit(QRVObjectAction& action) = 0;
+
+    // The queue exists from its step of the start-up on; null before.
+    QRVEventQ* GetEventQueue() { return m_EventQueue.get(); }
 
     void UpdateAllViews();
     void DestroyAllViews();
@@ -72,6 +95,16 @@ public:
     int GetMmxFlag() const { return m_MmxFlag; }
 
 protected:
+    void CreateEventQueue();
+    void CreateTimerWindow(HINSTANCE instance);
+
+    // Seams of the views and pages: until they exist no page is ever shown or found.
+    virtual bool IsPageShownInAnyView(const QRVObjectCode&) { return false; }
+    virtual bool PageExists(const QRVObjectCode&) { return false; }
+    int ShowPageInChapterView(QRVPlayerGotoPageAction&) { return 0; }
+    QRVRunView* FindRunView(const QRVObjectCode&) { return nullptr; }
+    bool HasAnyView() const { return false; }
+
     // The receivers found by fixed codes; each answers null while its service does not exist.
     QRVActionReceiver* FindView(const QRVObjectCode&) { return nullptr; }
     QRVActionReceiver* GetSoundManagerReceiver() { return nullptr; }
@@ -85,4 +118,11 @@ protected:
     int m_CursorMode = 0;
     QRVUpdateController m_UpdateController;
     QRVReceiverRegistry m_ReceiverRegistry;
+    std::unique_ptr<QRVEventQ> m_EventQueue;
+    std::unique_ptr<QRVTimerWindow> m_TimerWindow;
+
+private:
+    // Delivers a popped entry when it has no condition or its condition holds.
+    void DeliverQueuedEntry(QRVEventQ::Entry& entry);
+    void PostQuitAfterExitDelay(uint32_t exitDelaySeconds);
 };

@@ -1,5 +1,6 @@
 #include "player/QRVPlayerApp.h"
 
+#include "events/QRVActionKinds.h"
 #include "foundation/QRVException.h"
 #include "foundation/QRVNewFailure.h"
 #include "model/QRVPlayerPublication.h"
@@ -25,7 +26,9 @@ constexpr const char* kConnectQuestionText =
 constexpr DWORD kModuleFileNameLimit = 1024;
 // Timed objects due this soon are stepped in a busy wait rather than left to the 100 ms ticks.
 constexpr DWORD kUpdateLookAheadMs = 400;
-constexpr DWORD kNeverDue = 0xFFFFFFFFu;
+// The own view field of the start-up's goto and of Escape's exit; no receiver reads it.
+const QRVObjectCode kStartViewCode(0, 0, 6);
+const QRVObjectCode kEscapeViewCode(0, 0, 5);
 constexpr int32_t kLastNumberedStartPage = 199;
 constexpr int16_t kPageCategory = 0;
 constexpr int16_t kPageKind = 4;
@@ -94,7 +97,7 @@ void QRVPlayerApp::StartUpAndRunMainLoop(const char* commandLine) {
     InitialiseVideoFileLibrary();
     CreateSoundManager();
     CreateEventQueue();
-    CreateTimerWindow();
+    CreateTimerWindow(m_Instance);
     m_LastTickTime = 0;
 
     if (!LoadPublicationRoot()) {
@@ -183,15 +186,23 @@ void QRVPlayerApp::StartInactivityTimer() {
 bool QRVPlayerApp::ShowFirstPage() {
     QRVObjectCode firstPage = m_Publication->GetFirstPageCode();
     if (!firstPage.IsNone()) {
-        // Whether or not it could be shown, the run goes on.
-        GotoPage(firstPage);
-        return true;
+        // A run whose first page could not be shown anywhere has no window to go on in.
+        return GotoStartPage(firstPage, kStartViewCode) != 0 || HasAnyView();
     }
     for (int32_t number = 1; number <= kLastNumberedStartPage; ++number) {
-        if (GotoPage(QRVObjectCode(kPageCategory, kPageKind, number)))
+        if (GotoStartPage(QRVObjectCode(kPageCategory, kPageKind, number), QRVObjectCode::None()))
             return true;
     }
     return false;
+}
+
+int QRVPlayerApp::GotoStartPage(const QRVObjectCode& pageCode, const QRVObjectCode& ownViewCode) {
+    QRVPlayerGotoPageAction gotoAction;
+    gotoAction.SetTarget(GetCode());
+    gotoAction.SetActionCode(kGotoPageAction);
+    gotoAction.m_gotoPageCode = pageCode;
+    gotoAction.m_gotoViewCode = ownViewCode;
+    return GotoPage(gotoAction);
 }
 
 void QRVPlayerApp::RunMessageLoop() {
@@ -217,11 +228,8 @@ bool QRVPlayerApp::RunMessageLoopPass() {
 }
 
 void QRVPlayerApp::RunDueUpdates() {
-    for (;;) {
-        DWORD due = GetEarliestUpdateDue();
-        if (due == kNeverDue || due > timeGetTime() + kUpdateLookAheadMs || IsMessageWaiting())
-            return;
-        RunUpdateController();
+    while (m_UpdateController.IsAnyDueWithin(timeGetTime(), kUpdateLookAheadMs) && !IsMessageWaiting()) {
+        m_UpdateController.Run();
         UpdateAllViews();
     }
 }
@@ -248,15 +256,16 @@ void QRVPlayerApp::DeliverTickAfterMessage() {
 bool QRVPlayerApp::HandleEscapeKey() {
     if (m_Publication == nullptr || !m_Publication->EscapeExits())
         return false;
-    // An action delivered at once never passes an exception on to the loop.
-    try {
-        ExitPublication();
-    } catch (...) {
-    }
+    QRVPlayerGotoPageAction exitAction;
+    exitAction.SetTarget(GetCode());
+    exitAction.SetActionCode(kExitAction);
+    exitAction.m_gotoPageCode = QRVObjectCode::None();
+    exitAction.m_gotoViewCode = kEscapeViewCode;
+    DeliverAction(exitAction);
     return true;
 }
 
-int QRVPlayerApp::RequestExit() {
+int QRVPlayerApp::RequestExit(QRVObjectAction&) {
     if (m_ExitGuard)
         return 0;
     if (m_Publication != nullptr && m_Publication->HasExitPassword()) {

@@ -35,7 +35,7 @@ public:
     QRVCompiledFileOpener* GetCompiledFileOpener() override { return m_CompiledFileOpener.get(); }
     HINSTANCE GetInstanceHandle() override { return m_Instance; }
     QRVPlayerPublication* GetPublication() override { return m_Publication.get(); }
-    int RequestExit() override;
+    int RequestExit(QRVObjectAction& action) override;
     bool ConfirmInternetConnection() override;
     int IsNonPaletteDisplay() const { return m_NonPaletteDisplay; }
     // Answers the typed text; empty when the dialog was cancelled.
@@ -56,6 +56,8 @@ private:
     bool AskStartupPassword();
     void StartInactivityTimer();
     bool ShowFirstPage();
+    // Hands a goto straight to the goto operation, past the event queue.
+    int GotoStartPage(const QRVObjectCode& pageCode, const QRVObjectCode& ownViewCode);
     void Shutdown();
 
     // One pass of the main loop; answers false when WM_QUIT was taken.
@@ -73,8 +75,6 @@ private:
     void CloseCoverWindowWhenDue(DWORD) {}
     void InitialiseVideoFileLibrary() {}
     void CreateSoundManager() {}
-    void CreateEventQueue() {}
-    void CreateTimerWindow() {}
     void RegisterContainerLibrary() {}
     void LoadSearchLibrary() {}
     void InstallPublicationFonts() {}
@@ -86,9 +86,6 @@ private:
     void IdleAllViews() {}
     void EnforceResourceBudget() {}
     bool PreloadOneResource() { return false; }
-    // Earliest due time of the update controller's timed objects; -1 when nothing is due.
-    DWORD GetEarliestUpdateDue() const { return 0xFFFFFFFFu; }
-    void RunUpdateController() {}
     bool IsSearcherMessage(const MSG&) { return false; }
     void DeleteCoverWindow() {}
     void DeletePrintingDialog() {}

@@ -1,5 +1,6 @@
 // The application object in-process on the headless backend: loading the root, the main loop, Escape.
 #include "player/QRVPlayerApp.h"
+#include "events/QRVObjectAction.h"
 #include "model/QRVPlayerPublication.h"
 #include "platform/WinUser.h"
 #include "qrvdemo/PublicationRootWriter.h"
@@ -65,7 +66,7 @@ protected:
     std::string WritePublication(const PublicationRootFields& fields) {
         qrvbuild::PublicationBuilder builder;
         qrvdemo::AddPublicationRoot(builder, fields);
-        std::string path = (m_Directory / "publication.qrv").string();
+        std::string path = PublicationPath();
         EXPECT_TRUE(builder.WriteFile(path));
         return path;
     }
@@ -74,9 +75,16 @@ protected:
                                  const qrvbuild::FieldWriter& properties) {
         qrvbuild::PublicationBuilder builder;
         qrvdemo::AddPublicationRoot(builder, fields, properties);
-        std::string path = (m_Directory / "publication.qrv").string();
+        std::string path = PublicationPath();
         EXPECT_TRUE(builder.WriteFile(path));
         return path;
+    }
+
+    // One file per test, so that tests run side by side never share one.
+    std::string PublicationPath() const {
+        return (m_Directory /
+                (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".qrv"))
+            .string();
     }
 
     fs::path m_Directory;
@@ -183,7 +191,8 @@ TEST_F(QRVPlayerAppTest, RequestExitPostsTheQuitWithoutAnExitPassword) {
     KHeadlessHarness harness;
     LoadedPlayerApp app;
     ASSERT_TRUE(app.Load(WritePublication(PublicationRootFields())));
-    EXPECT_EQ(app.RequestExit(), 1);
+    QRVObjectAction quit;
+    EXPECT_EQ(app.RequestExit(quit), 1);
     EXPECT_TRUE(QuitIsPending());
 }
 
