@@ -98,6 +98,15 @@ void QRVPlayer::ThrowWaveError(uint32_t code) {
     throw new QRVWaveErrorException(code);
 }
 
+QRVActionReceiver* QRVPlayer::GetPublicationReceiver() {
+    return GetPublication();
+}
+
+bool QRVPlayer::PageExists(const QRVObjectCode& pageCode) {
+    QRVPlayerPublication* publication = GetPublication();
+    return publication != nullptr && publication->FindPage(pageCode) != nullptr;
+}
+
 bool QRVPlayer::AreViewsIdle() {
     // With no view the mouse cannot have moved over one.
     return true;

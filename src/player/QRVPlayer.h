@@ -98,9 +98,9 @@ protected:
     void CreateEventQueue();
     void CreateTimerWindow(HINSTANCE instance);
 
-    // Seams of the views and pages: until they exist no page is ever shown or found.
+    // Seams of the views: until they exist no page is ever shown.
     virtual bool IsPageShownInAnyView(const QRVObjectCode&) { return false; }
-    virtual bool PageExists(const QRVObjectCode&) { return false; }
+    virtual bool PageExists(const QRVObjectCode& pageCode);
     int ShowPageInChapterView(QRVPlayerGotoPageAction&) { return 0; }
     QRVRunView* FindRunView(const QRVObjectCode&) { return nullptr; }
     bool HasAnyView() const { return false; }
@@ -111,7 +111,7 @@ protected:
     QRVActionReceiver* GetScoreManagerReceiver() { return nullptr; }
     QRVActionReceiver* GetPrinterReceiver() { return nullptr; }
     // The publication's receiver part, which passes launch and bookmark actions on.
-    QRVActionReceiver* GetPublicationReceiver() { return nullptr; }
+    QRVActionReceiver* GetPublicationReceiver();
 
     int m_MmxFlag = 0;
     DWORD m_LastTickTime = 0;

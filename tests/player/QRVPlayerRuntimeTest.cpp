@@ -117,16 +117,33 @@ protected:
     KHeadlessHarness m_Harness;
 };
 
-TEST_F(QRVPlayerRuntimeTest, FixedCodesFindThePlayerAndOtherCodesGoToTheRegistry) {
+TEST_F(QRVPlayerRuntimeTest, FixedCodesFindThePlayerAndThePublicationAndOtherCodesGoToTheRegistry) {
     RuntimePlayerApp app;
     RecordingReceiver object;
     const QRVObjectCode none = QRVObjectCode::None();
-    EXPECT_EQ(app.FindReceiver(QRVObjectCode(0, 0, 1), kView, kPage), &app);
-    // Services that do not exist yet, and the publication's launch and bookmark codes before it has
-    // a receiver part, find nothing and never fall through to the registry.
-    for (int32_t number : {2, 4, 12, 13, 14})
-        EXPECT_EQ(app.FindReceiver(QRVObjectCode(0, 0, number), none, none), nullptr) << number;
-    EXPECT_EQ(app.FindReceiver(kObject, kView, kPage), &object);
+    EXPECT_EQ(app.FindReceiver(QRVObjectCode(0, 1, 5), none, none), nullptr);
+    ASSERT_TRUE(app.Load(WritePublication(PublicationRootFields())));
+    QRVActionReceiver* publication = app.GetPublication();
+
+    const struct {
+        QRVObjectCode target;
+        QRVActionReceiver* receiver;
+    } cases[] = {
+        {QRVObjectCode(0, 0, 1), &app},
+        // Services that do not exist yet find nothing and never fall through to the registry.
+        {QRVObjectCode(0, 0, 2), nullptr},
+        {QRVObjectCode(0, 0, 4), nullptr},
+        {QRVObjectCode(0, 0, 12), nullptr},
+        // Launch and bookmark actions, and any publication code, go to the publication.
+        {QRVObjectCode(0, 0, 13), publication},
+        {QRVObjectCode(0, 0, 14), publication},
+        {QRVObjectCode(0, 1, 77), publication},
+        {kObject, &object},
+        {QRVObjectCode(1, 2, 8), nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app.FindReceiver(c.target, kView, kPage), c.receiver)
+            << c.target.m_Kind << "," << c.target.m_Number;
     EXPECT_EQ(app.FindReceiver(kObject, kView, QRVObjectCode(0, 4, 3)), nullptr);
 }
 
