@@ -93,8 +93,11 @@ bool MatchFamily(const char* family, const LOGFONTA& font, bool requireName, KFo
     FcPatternAddInteger(request, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, request, FcMatchPattern);
     FcDefaultSubstitute(request);
+    // The best of the sorted fonts is the one FcFontMatch picks, but with the face's own weight and slant
+    // rather than the synthetic ones the configuration may ask for.
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, request, &result);
+    FcFontSet* sorted = FcFontSort(nullptr, request, FcTrue, nullptr, &result);
+    FcPattern* match = sorted && sorted->nfont > 0 ? sorted->fonts[0] : nullptr;
     bool found = false;
     if (match && (!requireName || AnswersToRequest(request, match))) {
         out.face = FaceOf(match);
@@ -102,8 +105,8 @@ bool MatchFamily(const char* family, const LOGFONTA& font, bool requireName, KFo
         out.emboldened = weight >= FW_SEMIBOLD && out.face.weight < FW_SEMIBOLD;
         out.slanted = font.lfItalic && !out.face.italic;
     }
-    if (match)
-        FcPatternDestroy(match);
+    if (sorted)
+        FcFontSetDestroy(sorted);
     FcPatternDestroy(request);
     return found;
 }

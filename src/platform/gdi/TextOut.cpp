@@ -58,38 +58,101 @@ std::vector<KPlacedGlyph> PlaceGlyphs(const char* text, int count, const KTextLa
     return placed;
 }
 
+// Bits of a byte in reverse order: glyph rows keep their first pixel in the high bit, the mask in the low.
+struct KReversedBits {
+    uint8_t table[256];
+    constexpr KReversedBits() : table() {
+        for (int b = 0; b < 256; ++b) {
+            int r = 0;
+            for (int i = 0; i < 8; ++i)
+                if (b & (1 << i))
+                    r |= 0x80 >> i;
+            table[b] = static_cast<uint8_t>(r);
+        }
+    }
+};
+constexpr KReversedBits kReversed;
+
+// A 1-bit mask over an area, a row of 64-bit words per pixel row, pixel x at bit x % 64 of word x / 64.
+class KInkMask {
+public:
+    KInkMask(int32_t width, int32_t height)
+        : width_(width), height_(height), words_((width + 63) / 64),
+          bits_(static_cast<size_t>(words_) * height) {}
+
+    // ORs eight pixels (first pixel in the low bit) in at column x of row y; columns outside are dropped.
+    void Or(int32_t y, int32_t x, uint32_t eight) {
+        if (x < 0) {
+            if (x <= -8)
+                return;
+            eight >>= -x;
+            x = 0;
+        }
+        if (x >= width_ || eight == 0)
+            return;
+        uint64_t* row = &bits_[static_cast<size_t>(y) * words_];
+        const int32_t word = x >> 6, shift = x & 63;
+        row[word] |= static_cast<uint64_t>(eight) << shift;
+        if (shift > 56 && word + 1 < words_)
+            row[word + 1] |= static_cast<uint64_t>(eight) >> (64 - shift);
+    }
+
+    // The runs of set pixels of row y, offset by left.
+    void Spans(int32_t y, int32_t left, std::vector<KSpan>& out) const {
+        const uint64_t* row = &bits_[static_cast<size_t>(y) * words_];
+        int32_t x = 0;
+        while (x < width_) {
+            const int32_t start = NextSet(row, x);
+            if (start >= width_)
+                return;
+            const int32_t end = std::min(NextClear(row, start), width_);
+            out.push_back(KSpan{start + left, end + left});
+            x = end;
+        }
+    }
+    int32_t Height() const { return height_; }
+
+private:
+    int32_t NextSet(const uint64_t* row, int32_t x) const {
+        for (int32_t word = x >> 6; word < words_; ++word) {
+            const uint64_t bits = row[word] & (word == (x >> 6) ? ~0ull << (x & 63) : ~0ull);
+            if (bits)
+                return word * 64 + __builtin_ctzll(bits);
+        }
+        return width_;
+    }
+    int32_t NextClear(const uint64_t* row, int32_t x) const {
+        for (int32_t word = x >> 6; word < words_; ++word) {
+            const uint64_t bits = ~row[word] & (word == (x >> 6) ? ~0ull << (x & 63) : ~0ull);
+            if (bits)
+                return word * 64 + __builtin_ctzll(bits);
+        }
+        return words_ * 64;
+    }
+
+    int32_t width_, height_, words_;
+    std::vector<uint64_t> bits_;
+};
+
 // The pixels the glyphs cover within `area`, gathered into a mask a row at a time and read back as spans.
 KRegion GlyphRegion(const std::vector<KPlacedGlyph>& placed, const RECT& area) {
     const int32_t w = area.right - area.left, h = area.bottom - area.top;
     if (w <= 0 || h <= 0 || placed.empty())
         return KRegion();
-    std::vector<uint8_t> mask(static_cast<size_t>(w) * h, 0);
+    KInkMask mask(w, h);
     for (const KPlacedGlyph& g : placed) {
         const int32_t y0 = std::max(g.y, area.top), y1 = std::min(g.y + g.glyph->height, area.bottom);
-        const int32_t x0 = std::max(g.x, area.left), x1 = std::min(g.x + g.glyph->width, area.right);
+        if (g.x >= area.right || g.x + g.glyph->width <= area.left)
+            continue;
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* bits = g.glyph->bits.data() + static_cast<size_t>(y - g.y) * g.glyph->pitch;
-            uint8_t* row = mask.data() + static_cast<size_t>(y - area.top) * w - area.left;
-            for (int32_t x = x0; x < x1; ++x) {
-                const int32_t gx = x - g.x;
-                row[x] |= (bits[gx >> 3] >> (7 - (gx & 7))) & 1;
-            }
+            for (int32_t k = 0; k < g.glyph->pitch; ++k)
+                mask.Or(y - area.top, g.x - area.left + 8 * k, kReversed.table[bits[k]]);
         }
     }
     std::vector<std::vector<KSpan>> rows(static_cast<size_t>(h));
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = mask.data() + static_cast<size_t>(y) * w;
-        for (int32_t x = 0; x < w;) {
-            if (!row[x]) {
-                ++x;
-                continue;
-            }
-            const int32_t start = x;
-            while (x < w && row[x])
-                ++x;
-            rows[static_cast<size_t>(y)].push_back(KSpan{start + area.left, x + area.left});
-        }
-    }
+    for (int32_t y = 0; y < h; ++y)
+        mask.Spans(y, area.left, rows[static_cast<size_t>(y)]);
     return KRegion::FromRows(area.top, rows);
 }
 
