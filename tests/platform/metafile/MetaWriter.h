@@ -82,3 +82,79 @@ inline std::vector<uint16_t> Join(std::vector<uint16_t> a, const std::vector<uin
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+// An enhanced metafile whose reference device has one pixel per millimetre, so that a frame of
+// (0, 0)-(100 w, 100 h) covers w x h pixels.
+struct KEmfWriter {
+    std::vector<uint32_t> body;
+    uint16_t handles = 1;
+    RECT bounds{0, 0, 7, 5};
+    RECT frame{0, 0, 800, 600};
+    uint32_t records = 0;
+
+    KEmfWriter& Record(uint32_t type, const std::vector<uint32_t>& params, int claimedBytes = -1) {
+        body.push_back(type);
+        body.push_back(claimedBytes >= 0 ? uint32_t(claimedBytes) : uint32_t(8 + 4 * params.size()));
+        body.insert(body.end(), params.begin(), params.end());
+        ++records;
+        return *this;
+    }
+    static uint32_t F(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return u;
+    }
+    std::vector<uint8_t> Bytes() const {
+        std::vector<uint32_t> words = {EMR_HEADER,
+                                       108,
+                                       uint32_t(bounds.left),
+                                       uint32_t(bounds.top),
+                                       uint32_t(bounds.right),
+                                       uint32_t(bounds.bottom),
+                                       uint32_t(frame.left),
+                                       uint32_t(frame.top),
+                                       uint32_t(frame.right),
+                                       uint32_t(frame.bottom),
+                                       ENHMETA_SIGNATURE,
+                                       0x10000,
+                                       0,
+                                       records + 2,
+                                       handles,
+                                       0,
+                                       0,
+                                       0,
+                                       1000,
+                                       1000,
+                                       1000,
+                                       1000,
+                                       0,
+                                       0,
+                                       0,
+                                       1000000,
+                                       1000000};
+        words.insert(words.end(), body.begin(), body.end());
+        words.insert(words.end(), {EMR_EOF, 20, 0, 16, 20});
+        words[12] = uint32_t(words.size() * 4);
+        std::vector<uint8_t> bytes(words.size() * 4);
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        return bytes;
+    }
+    HENHMETAFILE Make() const {
+        const std::vector<uint8_t> bytes = Bytes();
+        return SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
+    }
+};
+
+inline std::vector<uint32_t> EmfPen(uint32_t index, int style, int width, COLORREF c) {
+    return {index, uint32_t(style), uint32_t(width), 0, c};
+}
+inline std::vector<uint32_t> EmfBrush(uint32_t index, int style, COLORREF c, int hatch = 0) {
+    return {index, uint32_t(style), c, uint32_t(hatch)};
+}
+inline std::vector<uint32_t> EmfBox(int l, int t, int r, int b) {
+    return {uint32_t(l), uint32_t(t), uint32_t(r), uint32_t(b)};
+}
+inline std::vector<uint32_t> Join32(std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
