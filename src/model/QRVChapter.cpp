@@ -5,6 +5,7 @@
 #include "platform/WinUser.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFieldReader.h"
+#include "qrvfile/QRVFileFolderGuard.h"
 
 namespace {
 
@@ -163,4 +164,11 @@ bool QRVChapter::NextShuffledPage(const QRVObjectCode& currentPage, QRVPage*& pa
     }
     // Every draw had the current page's code: that page is what there is to show.
     return page != nullptr;
+}
+
+void QRVChapter::ReadPageObjects(QRVCompiledFile& file, QRVPage& page) {
+    QRVFileFolderGuard folder(file);
+    folder.Open(GetCode(), QRVObjectCode::kKeyLength, false, true, false);
+    page.ReadObjects(file);
+    folder.Close();
 }

@@ -66,6 +66,9 @@ public:
     QRVPage* GetLastPage();
     QRVPage* FindPage(const QRVObjectCode& code);
 
+    // Inside the open publication folder: the page reads its objects, in the chapter's folder.
+    void ReadPageObjects(QRVCompiledFile& file, QRVPage& page);
+
     // A fresh random draw that is not the current page unless nothing else can be drawn.
     bool PickRandomPage(const QRVObjectCode& currentPage, QRVPage*& page);
     // The next page of one shuffled order, which is dealt again only when it would repeat the current page.

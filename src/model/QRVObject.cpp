@@ -2,6 +2,7 @@
 
 #include "model/QRVContainerCursorGuard.h"
 #include "model/QRVObjectProperties.h"
+#include "model/QRVPageInstance.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFileFolderGuard.h"
 
@@ -49,6 +50,20 @@ template <class Operation> void QRVObject::ForEachDirectChild(Operation operatio
         if (auto* child = dynamic_cast<QRVObject*>(node))
             operation(*child);
     }
+}
+
+void QRVObject::EnterPageInstance(QRVPageInstance& instance, bool active) {
+    m_viewCode = instance.GetViewCode();
+    m_pageCode = instance.GetPageCode();
+    m_view = instance.GetView();
+    Register();
+    ForEachDirectChild([&instance, active](QRVObject& child) { child.EnterPageInstance(instance, active); });
+}
+
+void QRVObject::LeavePageInstance(bool active) {
+    ForEachDirectChild([active](QRVObject& child) { child.LeavePageInstance(active); });
+    Unregister();
+    m_view = nullptr;
 }
 
 void QRVObject::Start() {

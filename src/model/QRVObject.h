@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+class QRVPageInstance;
+class QRVPageView;
+
 class QRVObject : public QRVActionReceiver, public QRVRecursiveObjectContainer {
 public:
     // The notices that media objects broadcast when their playback starts and ends.
@@ -28,7 +31,12 @@ public:
     bool HandleAction(QRVObjectAction& action, QRVActionContext& context) override;
     void GetViewCode(QRVObjectCode& code) override { code = m_viewCode; }
     void GetPageCode(QRVObjectCode& code) override { code = m_pageCode; }
-    // Entering and leaving a page instance come with the page instance, which gives the view.
+    // Takes the view and page codes of the instance's view and page, becomes reachable for actions
+    // addressed to it there, and passes the entry on to the children.
+    virtual void EnterPageInstance(QRVPageInstance& instance, bool active);
+    // The children leave first; the object is then no longer reachable and forgets the view, keeping
+    // the codes.
+    virtual void LeavePageInstance(bool active);
     virtual void Start();
     virtual void Show(int32_t depth);
     virtual void Hide(int32_t depth);
@@ -37,11 +45,14 @@ public:
     // Equal category, kind and number; null when no object of the walk has the code.
     QRVObject* FindChild(const QRVObjectCode& code, bool recursive);
     bool IsSameInstance(const QRVObject& other) const;
+    // Null while the object is in no shown page instance.
+    QRVPageView* GetView() const { return m_view; }
 
 private:
     // Calls the operation on each direct child object, bottom up.
     template <class Operation> void ForEachDirectChild(Operation operation);
 
+    QRVPageView* m_view = nullptr;
     QRVObjectCode m_viewCode = QRVObjectCode::None();
     QRVObjectCode m_pageCode = QRVObjectCode::None();
 };

@@ -8,6 +8,7 @@
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFieldReader.h"
 #include "qrvfile/QRVFileException.h"
+#include "qrvfile/QRVFileFolderGuard.h"
 
 namespace {
 
@@ -214,4 +215,14 @@ QRVWindowPlacement QRVPublication::GetWindowPlacement() const {
         height += p.m_Height + 2 * GetSystemMetrics(SM_CXBORDER);
     }
     return PlaceInFreeScreenSpace(width, height, p.m_PositionX, p.m_PositionY);
+}
+
+void QRVPublication::ReadPageObjects(QRVCompiledFile& file, QRVPage& page) {
+    QRVChapter* chapter = page.GetChapter();
+    if (!chapter)
+        return;
+    QRVFileFolderGuard folder(file);
+    folder.Open(QRVActionReceiver::GetCode(), QRVObjectCode::kClassKeyLength, false, true, true);
+    chapter->ReadPageObjects(file, page);
+    folder.Close();
 }

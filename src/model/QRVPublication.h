@@ -131,6 +131,9 @@ public:
     const QRVString& GetExitPassword() const { return GetPublicationProperties().m_ExitPassword; }
     bool ChangesDisplayMode() const { return GetPublicationProperties().m_DisplayModeChange; }
 
+    // Inside the open root folder: the page's chapter reads the page's objects, in the publication's folder.
+    void ReadPageObjects(QRVCompiledFile& file, QRVPage& page);
+
     void SetFilePath(const char* path) { m_filePath = path; }
     const QRVString& GetFilePath() const { return m_filePath; }
 

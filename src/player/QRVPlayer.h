@@ -3,6 +3,7 @@
 
 #include "player/QRVApp.h"
 #include "player/QRVEventQ.h"
+#include "player/QRVPlayerPageManager.h"
 #include "player/QRVReceiverRegistry.h"
 #include "player/QRVTimerTickReceiver.h"
 #include "player/QRVUpdateController.h"
@@ -43,7 +44,7 @@ public:
     QRVReceiverRegistry* GetReceiverRegistry() override { return &m_ReceiverRegistry; }
     QRVPlayerFXManager* GetEffectManager() override { return nullptr; }
     QRVPlayerFileManager* GetFileManager() override { return nullptr; }
-    QRVPlayerPageManager* GetPageManager() override { return nullptr; }
+    QRVPlayerPageManager* GetPageManager() override { return &m_PageManager; }
     QRVUpdateController* GetUpdateController() override { return &m_UpdateController; }
     QRVVariableList* GetVariableList() override { return nullptr; }
     QRVScoreManager* GetScoreManager() override { return nullptr; }
@@ -118,6 +119,7 @@ protected:
     int m_CursorMode = 0;
     QRVUpdateController m_UpdateController;
     QRVReceiverRegistry m_ReceiverRegistry;
+    QRVPlayerPageManager m_PageManager;
     std::unique_ptr<QRVEventQ> m_EventQueue;
     std::unique_ptr<QRVTimerWindow> m_TimerWindow;
 

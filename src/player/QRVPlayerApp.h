@@ -82,7 +82,8 @@ private:
     void RestoreDisplayMode() {}
     void RemovePublicationFonts() {}
     void CheckInactivityWhenDue(DWORD) {}
-    void TrimPageCache() {}
+    // At most one page a pass, so that the idle work stays short.
+    void TrimPageCache() { m_PageManager.TrimCache(); }
     void IdleAllViews() {}
     void EnforceResourceBudget() {}
     bool PreloadOneResource() { return false; }

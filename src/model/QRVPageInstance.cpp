@@ -1,0 +1,93 @@
+#include "model/QRVPageInstance.h"
+
+#include "events/QRVActionKinds.h"
+#include "model/QRVContainerCursorGuard.h"
+#include "model/QRVObject.h"
+#include "model/QRVPage.h"
+#include "model/QRVPageView.h"
+#include "player/QRVApp.h"
+
+namespace {
+
+// The player's receiver code and its goto-page action.
+const QRVObjectCode kPlayerCode(0, 0, 1);
+constexpr uint32_t kGotoPageAction = 101;
+// What the auto-advance's goto carries in its own view field.
+const QRVObjectCode kAutoAdvanceViewCode(0, 0, 5);
+
+} // namespace
+
+QRVPageInstance::QRVPageInstance(QRVPage& page) : m_page(page) {
+    Lock();
+}
+
+QRVPageInstance::~QRVPageInstance() {
+    DeleteChildren();
+    Unlock();
+}
+
+void QRVPageInstance::AttachToView(QRVPageView& view) {
+    // The resource manager learns here that the page is active, once it exists.
+    m_view = &view;
+    view.InvalidateAll();
+    ForEachDirectObject([this](QRVObject& object) { object.EnterPageInstance(*this, true); });
+    StopSoundsOnEntry();
+}
+
+void QRVPageInstance::DetachFromView(QRVPageView&) {
+    // The resource manager forgets the active page and its preload queue here, once it exists.
+    ForEachDirectObject([](QRVObject& object) { object.LeavePageInstance(true); });
+    m_view = nullptr;
+}
+
+void QRVPageInstance::OnPageEntered() {
+    ForEachDirectObject([](QRVObject& object) { object.Start(); });
+    m_page.FireAutoStart();
+    PostAutoAdvance();
+}
+
+void QRVPageInstance::StopSoundsOnEntry() {
+    // The sound manager stops the wave, MIDI and CD-audio sounds that the page's sound-stop flags name,
+    // once it exists.
+}
+
+void QRVPageInstance::PostAutoAdvance() {
+    const QRVPageProperties& properties = GetShownProperties();
+    if (properties.m_AutoAdvance == QRVPageProperties::kNoAutoAdvance || !g_pQRVApp)
+        return;
+    auto* gotoPage = new QRVPlayerGotoPageAction();
+    gotoPage->SetTarget(kPlayerCode);
+    gotoPage->SetActionCode(kGotoPageAction);
+    // Bound to this view and page, so that leaving the page cancels it.
+    gotoPage->SetViewCode(GetViewCode());
+    gotoPage->SetPageCode(GetPageCode());
+    gotoPage->m_gotoPageCode = properties.m_AutoAdvanceTarget;
+    gotoPage->m_gotoViewCode = kAutoAdvanceViewCode;
+    g_pQRVApp->PostDelayedAction(static_cast<DWORD>(properties.m_AutoAdvance), gotoPage, nullptr);
+}
+
+QRVObjectCode QRVPageInstance::GetPageCode() const {
+    return m_page.GetCode();
+}
+
+QRVObjectCode QRVPageInstance::GetViewCode() const {
+    return m_view ? m_view->GetViewCode() : QRVObjectCode::None();
+}
+
+const QRVRect& QRVPageInstance::GetPageRect() const {
+    return GetShownProperties().m_Rect;
+}
+
+const QRVPageProperties& QRVPageInstance::GetShownProperties() const {
+    return m_page.GetPageProperties();
+}
+
+void QRVPageInstance::ForEachDirectObject(const std::function<void(QRVObject&)>& visit) {
+    QRVContainerCursorGuard guard(*this);
+    guard.Acquire();
+    for (QRVRecursiveObjectContainer* node = GetFirst(guard.GetCursor(), false); node;
+         node = GetNext(guard.GetCursor(), false)) {
+        if (auto* object = dynamic_cast<QRVObject*>(node))
+            visit(*object);
+    }
+}

@@ -1,0 +1,41 @@
+#include "model/QRVPlayerPage.h"
+
+#include "player/QRVApp.h"
+#include "player/QRVPlayerPageManager.h"
+#include "qrvfile/QRVCompiledFile.h"
+#include "qrvfile/QRVFileFolderGuard.h"
+#include "resources/QRVClassRegistry.h"
+
+namespace {
+
+const QRVClassRegistration registration(QRVPage::kCategory, QRVPage::kKind, QRVCreateObject<QRVPlayerPage>);
+
+QRVPageManager* GetPageManager() {
+    return g_pQRVApp ? g_pQRVApp->GetPageManager() : nullptr;
+}
+
+} // namespace
+
+void QRVPlayerPage::Read(QRVCompiledFile& file) {
+    QRVFileFolderGuard folder(file);
+    folder.Open(GetCode(), QRVObjectCode::kKeyLength, false, true, true);
+    m_properties.Read(file);
+    folder.Close();
+}
+
+bool QRVPlayerPage::Load() {
+    if (m_referenceCount == 0) {
+        QRVPageManager* manager = GetPageManager();
+        if (!manager || !manager->LoadPage(*this))
+            return false;
+    }
+    return QRVPage::Load();
+}
+
+void QRVPlayerPage::Release() {
+    const bool lastUser = m_referenceCount == 1;
+    QRVPage::Release();
+    if (lastUser)
+        if (QRVPageManager* manager = GetPageManager())
+            manager->OnNoUsers(*this);
+}

@@ -1,0 +1,47 @@
+// Record writers of pages: a page's folder in its chapter's folder, the page's settings record, its
+// transitions and its events' folders.
+#pragma once
+
+#include "support/builder/FieldWriter.h"
+#include "support/builder/FolderBuilder.h"
+#include "support/builder/ModelWriters.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qrvbuild {
+
+struct PageFields {
+    uint32_t colour = 0xFFFFFFFF;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 640;
+    int32_t bottom = 480;
+    std::string title = "Page";
+    int32_t autoAdvanceMs = -1;
+    CodeFields autoAdvanceTarget{-1, -1, -1};
+    uint8_t soundStopFlags = 0;
+};
+// The data record of the page's folder, every field in file order.
+FieldWriter PageData(const PageFields& fields);
+
+// What the page's folder holds after its data record, in this order.
+struct PageFolderParts {
+    std::string entryEffect;
+    std::string exitEffect;
+    // Event i of the page's event list runs for the auto-start trigger when listed here.
+    std::vector<uint16_t> autoStartEvents;
+    // Events without actions; the page's event list.
+    int eventCount = 0;
+};
+
+// The page's folder keyed by (0,4,number) in the chapter's folder: the data record, both transitions,
+// the event list and the event map. Objects go into the answered folder after these.
+FolderBuilder& AddPage(FolderBuilder& chapter, int32_t number, const FieldWriter& data,
+                       const PageFolderParts& parts = PageFolderParts());
+
+// An effect reference in the owner's next unnamed sub-folder: the name, and no property record.
+void AddEffectReference(FolderBuilder& owner, const std::string& name);
+
+} // namespace qrvbuild
