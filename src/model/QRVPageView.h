@@ -11,6 +11,8 @@ public:
 
     // The view's own code, (0,3,n).
     virtual QRVObjectCode GetViewCode() const = 0;
+    // The instance the view shows; null before its first page.
+    virtual QRVPageInstance* GetPageInstance() const = 0;
     // The instance becomes the one the view shows; it is attached right after.
     virtual void ShowPageInstance(QRVPageInstance& instance) = 0;
     virtual void PlayEntryTransition() = 0;

@@ -4,6 +4,8 @@
 #include "events/QRVActionKinds.h"
 #include "events/QRVEventCondition.h"
 #include "foundation/QRVException.h"
+#include "model/QRVPage.h"
+#include "model/QRVPageView.h"
 #include "model/QRVPlayerPublication.h"
 #include "platform/WinTime.h"
 #include "platform/WinUser.h"
@@ -210,6 +212,42 @@ int QRVPlayer::GotoPage(QRVPlayerGotoPageAction& action) {
         return 0;
     }
     return ShowPageInChapterView(action);
+}
+
+int QRVPlayer::ShowPageInChapterView(QRVPlayerGotoPageAction& action) {
+    QRVPage* page = GetPublication()->FindPage(action.m_gotoPageCode);
+    QRVPageView* view = GetChapterView(*page);
+    if (view == nullptr)
+        return 0;
+    ReleaseShownPage(*view);
+    const int savedCursorMode = GetCursorMode();
+    SetCursorMode(1);
+    int shown = 0;
+    try {
+        shown = page->ShowInView(*view, false);
+    } catch (...) {
+        SetCursorMode(savedCursorMode);
+        throw;
+    }
+    SetCursorMode(savedCursorMode);
+    if (shown == 0) {
+        // Nothing was shown, so nothing goes on the view's history.
+        ReportMissingPage(action.m_gotoPageCode);
+        return 0;
+    }
+    // The view's history, its drawing and its update come with the views.
+    view->InvalidateAll();
+    return 1;
+}
+
+void QRVPlayer::ReleaseShownPage(QRVPageView& view) {
+    QRVPageInstance* shown = view.GetPageInstance();
+    if (shown == nullptr || !shown->IsAttached())
+        return;
+    QRVPage& page = shown->GetPage();
+    page.ReleaseFromView(view);
+    if (m_EventQueue != nullptr)
+        m_EventQueue->Cancel(view.GetViewCode(), page.GetCode());
 }
 
 int QRVPlayer::ExitPublication(QRVPlayerGotoPageAction& action) {

@@ -13,6 +13,8 @@
 #include <memory>
 
 class QRVPlayerGotoPageAction;
+class QRVPage;
+class QRVPageView;
 class QRVRunView;
 class QRVTimerWindow;
 
@@ -102,7 +104,11 @@ protected:
     // Seams of the views: until they exist no page is ever shown.
     virtual bool IsPageShownInAnyView(const QRVObjectCode&) { return false; }
     virtual bool PageExists(const QRVObjectCode& pageCode);
-    int ShowPageInChapterView(QRVPlayerGotoPageAction&) { return 0; }
+    // The goto's page, which exists, in the view of its chapter: the page shown there before is released
+    // first. A page that cannot be shown is reported missing.
+    int ShowPageInChapterView(QRVPlayerGotoPageAction& action);
+    // Seam of the views: the view in which the page's chapter shows its pages; null while there is none.
+    virtual QRVPageView* GetChapterView(QRVPage&) { return nullptr; }
     QRVRunView* FindRunView(const QRVObjectCode&) { return nullptr; }
     bool HasAnyView() const { return false; }
 
@@ -124,6 +130,8 @@ protected:
     std::unique_ptr<QRVTimerWindow> m_TimerWindow;
 
 private:
+    // Releases the page the view shows and cancels the queued actions of that view and page.
+    void ReleaseShownPage(QRVPageView& view);
     // Delivers a popped entry when it has no condition or its condition holds.
     void DeliverQueuedEntry(QRVEventQ::Entry& entry);
     void PostQuitAfterExitDelay(uint32_t exitDelaySeconds);

@@ -33,6 +33,7 @@ class RecordingView : public QRVPageView {
 public:
     explicit RecordingView(int32_t number) : m_code(0, 3, number) {}
     QRVObjectCode GetViewCode() const override { return m_code; }
+    QRVPageInstance* GetPageInstance() const override { return m_shown; }
     void ShowPageInstance(QRVPageInstance& instance) override {
         m_shown = &instance;
         Log().push_back("view shows");

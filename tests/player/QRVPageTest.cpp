@@ -226,3 +226,56 @@ TEST_F(PageTest, APageThatNeverAutoAdvancesPostsNothing) {
 
 } // namespace
 } // namespace pagetest
+
+namespace pagetest {
+namespace {
+
+class GotoApp : public PageApp {
+public:
+    QRVPageView* GetChapterView(QRVPage&) override { return &m_view; }
+    void ReportMissingPage(const QRVObjectCode& code) override { m_missing.push_back(code); }
+    int Goto(int32_t number) {
+        QRVPlayerGotoPageAction action;
+        action.m_gotoPageCode = QRVObjectCode(0, 4, number);
+        return GotoPage(action);
+    }
+    RecordingView m_view{1};
+    std::vector<QRVObjectCode> m_missing;
+};
+
+TEST_F(PageTest, GotoByCodeReleasesThePageShownBeforeAndCancelsItsQueuedActions) {
+    qrvbuild::PageFields fields;
+    fields.autoAdvanceMs = 500;
+    fields.autoAdvanceTarget = {0, 4, 2};
+    AddProbe(AddPage(1, fields), 11);
+    AddProbe(AddPage(2), 21);
+    AddPage(3);
+    ASSERT_TRUE(m_builder.WriteFile((m_directory / "pages.qrv").string()));
+    GotoApp app;
+    ASSERT_TRUE(app.Load((m_directory / "pages.qrv").string()));
+
+    ASSERT_EQ(app.Goto(1), 1);
+    EXPECT_EQ(app.m_view.m_shown, app.Page(1));
+    EXPECT_EQ(app.GetCursorMode(), 0) << "restored after the change";
+    app.Page(1)->OnPageEntered();
+    ASSERT_EQ(app.GetEventQueue()->GetCount(), 1u);
+
+    Log().clear();
+    ASSERT_EQ(app.Goto(2), 1);
+    EXPECT_EQ(Log(), (Lines{"leave 11", "exit transition", "view shows", "enter 21", "entry transition"}));
+    EXPECT_EQ(app.GetEventQueue()->GetCount(), 0u) << "the auto-advance of page 1 is cancelled";
+    EXPECT_EQ(app.Page(1)->GetReferenceCount(), 0);
+    EXPECT_TRUE(app.m_missing.empty());
+
+    EXPECT_EQ(app.Goto(9), 0);
+    EXPECT_EQ(app.m_view.m_shown, app.Page(2)) << "an unknown page changes nothing";
+
+    // Page 3 exists but its objects cannot be read any more.
+    std::filesystem::resize_file(m_directory / "pages.qrv", 0);
+    EXPECT_EQ(app.Goto(3), 0);
+    EXPECT_EQ(app.m_missing, (std::vector<QRVObjectCode>{QRVObjectCode(0, 4, 9), QRVObjectCode(0, 4, 3)}));
+    EXPECT_EQ(app.GetCursorMode(), 0);
+}
+
+} // namespace
+} // namespace pagetest
