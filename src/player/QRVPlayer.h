@@ -9,6 +9,7 @@
 #include "player/QRVUpdateController.h"
 #include "qrvfile/QRVActionReceiver.h"
 #include "qrvfile/QRVObjectCode.h"
+#include "services/QRVScoreManager.h"
 
 #include <memory>
 
@@ -48,8 +49,8 @@ public:
     QRVPlayerFileManager* GetFileManager() override { return nullptr; }
     QRVPlayerPageManager* GetPageManager() override { return &m_PageManager; }
     QRVUpdateController* GetUpdateController() override { return &m_UpdateController; }
-    QRVVariableList* GetVariableList() override { return nullptr; }
-    QRVScoreManager* GetScoreManager() override { return nullptr; }
+    QRVVariableList* GetVariableList() override { return m_ScoreManager.GetVariableList(); }
+    QRVScoreManager* GetScoreManager() override { return &m_ScoreManager; }
     DWORD GetLastTickTime() override { return m_LastTickTime; }
     QRVActionReceiver* FindReceiver(const QRVObjectCode& target, const QRVObjectCode& viewCode,
                                     const QRVObjectCode& pageCode) override;
@@ -115,7 +116,7 @@ protected:
     // The receivers found by fixed codes; each answers null while its service does not exist.
     QRVActionReceiver* FindView(const QRVObjectCode&) { return nullptr; }
     QRVActionReceiver* GetSoundManagerReceiver() { return nullptr; }
-    QRVActionReceiver* GetScoreManagerReceiver() { return nullptr; }
+    QRVActionReceiver* GetScoreManagerReceiver() { return &m_ScoreManager; }
     QRVActionReceiver* GetPrinterReceiver() { return nullptr; }
     // The publication's receiver part, which passes launch and bookmark actions on.
     QRVActionReceiver* GetPublicationReceiver();
@@ -125,6 +126,8 @@ protected:
     int m_CursorMode = 0;
     QRVUpdateController m_UpdateController;
     QRVReceiverRegistry m_ReceiverRegistry;
+    // Holds the publication's variables for the whole run.
+    QRVScoreManager m_ScoreManager;
     QRVPlayerPageManager m_PageManager;
     std::unique_ptr<QRVEventQ> m_EventQueue;
     std::unique_ptr<QRVTimerWindow> m_TimerWindow;

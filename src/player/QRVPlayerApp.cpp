@@ -123,6 +123,7 @@ void QRVPlayerApp::LocatePublication(const char* commandLine) {
         m_PublicationLocation = LocatePublicationFromCommandLine(commandLine);
     else
         SetDefaultPublicationPath();
+    m_ScoreManager.SetPublicationDirectory(m_PublicationLocation.baseDirectory.c_str());
     // The file manager takes the base directory once it exists.
 }
 

@@ -130,9 +130,9 @@ TEST_F(QRVPlayerRuntimeTest, FixedCodesFindThePlayerAndThePublicationAndOtherCod
         QRVActionReceiver* receiver;
     } cases[] = {
         {QRVObjectCode(0, 0, 1), &app},
+        {QRVObjectCode(0, 0, 4), app.GetScoreManager()},
         // Services that do not exist yet find nothing and never fall through to the registry.
         {QRVObjectCode(0, 0, 2), nullptr},
-        {QRVObjectCode(0, 0, 4), nullptr},
         {QRVObjectCode(0, 0, 12), nullptr},
         // Launch and bookmark actions, and any publication code, go to the publication.
         {QRVObjectCode(0, 0, 13), publication},
