@@ -41,8 +41,10 @@ public:
     bool HandleAction(QRVObjectAction& action, QRVActionContext& context) override;
 
     QRVVariableList* GetVariableList() { return &m_variables; }
-    // The publication file's drive and directory, where text files not in the temporary directory lie.
-    void SetPublicationDirectory(const KXString& directory) { m_publicationDirectory = directory; }
+    // The publication file's drive and directory, where text files not in the temporary directory lie. A
+    // relative directory is taken from the current directory now, as the actions move the current
+    // directory.
+    void SetPublicationDirectory(const KXString& directory);
 
     void ResetScore();
     // Removes every variable of the publication, not only the score, then resets the score.
