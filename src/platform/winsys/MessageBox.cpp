@@ -1,9 +1,10 @@
-// MessageBoxA: our own modal loop that keeps dispatching every message until the box is answered.
+// MessageBoxA: a dialog of its own, laid out from its text, icon and buttons, run by the dialog manager.
 #include "platform/WinUser.h"
+#include "platform/dialogs/DialogInternal.h"
 #include "platform/winsys/EventLog.h"
-#include "platform/winsys/WinSysState.h"
-#include "platform/winsys/WindowSystem.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -46,101 +47,173 @@ const char* IconName(UINT type) {
     }
 }
 
-// An answer for a button the box does not have takes the default, as pressing nothing would.
-int AnswerFor(UINT type, int button) {
-    for (int b : ButtonsOf(type)) {
-        if (b == button) {
-            return button;
-        }
-    }
-    LogEvent(KLogRecord("error")
-                 .Str("what", "answer names a button the message box does not have")
-                 .Int("button", button));
-    return DefaultButton(type);
-}
-
-// Disables the owner for the box's life and gives it back enabled, however the loop ends.
-class KModalOwner {
+// The box's log line, written when it closes, also when a window procedure threw inside it.
+class KLoggedBox {
 public:
-    explicit KModalOwner(HWND owner) : owner_(owner) {
-        if (owner_ && IsWindowEnabled(owner_)) {
-            EnableWindow(owner_, FALSE);
-            disabled_ = true;
-        }
-    }
-    ~KModalOwner() {
-        if (disabled_ && IsWindow(owner_)) {
-            EnableWindow(owner_, TRUE);
-        }
-    }
-    KModalOwner(const KModalOwner&) = delete;
-    KModalOwner& operator=(const KModalOwner&) = delete;
-
-private:
-    HWND owner_;
-    bool disabled_ = false;
-};
-
-// Tells the backend and the log that the box closed, also when a window procedure threw inside it.
-class KOpenBox {
-public:
-    explicit KOpenBox(const KMessageBoxNotice& box) : box_(box) { WinSys().backend->MessageBoxOpened(box_); }
-    ~KOpenBox() {
-        WinSys().backend->MessageBoxClosed(box_, answer_);
+    KLoggedBox(const std::string& text, const std::string& caption, UINT type)
+        : text_(text), caption_(caption), type_(type) {}
+    ~KLoggedBox() {
         LogEvent(KLogRecord("message_box")
-                     .Str("text", box_.text)
-                     .Str("caption", box_.caption)
-                     .Str("icon", IconName(box_.type))
+                     .Str("text", text_)
+                     .Str("caption", caption_)
+                     .Str("icon", IconName(type_))
                      .Int("answer", answer_));
     }
+    KLoggedBox(const KLoggedBox&) = delete;
+    KLoggedBox& operator=(const KLoggedBox&) = delete;
     void Answer(int answer) { answer_ = answer; }
 
 private:
-    KMessageBoxNotice box_;
+    std::string text_;
+    std::string caption_;
+    UINT type_;
     int answer_ = 0;
 };
+
+const char* ButtonText(int id) {
+    switch (id) {
+    case IDOK:
+        return "OK";
+    case IDCANCEL:
+        return "Cancel";
+    case IDABORT:
+        return "Abort";
+    case IDRETRY:
+        return "Retry";
+    case IDIGNORE:
+        return "Ignore";
+    case IDYES:
+        return "Yes";
+    default:
+        return "No";
+    }
+}
+
+LPCSTR IconResource(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND:
+        return IDI_HAND;
+    case MB_ICONQUESTION:
+        return IDI_QUESTION;
+    case MB_ICONEXCLAMATION:
+        return IDI_EXCLAMATION;
+    case MB_ICONASTERISK:
+        return IDI_ASTERISK;
+    default:
+        return nullptr;
+    }
+}
+
+constexpr int kTextId = 0xFFFF;
+constexpr int kIconId = 20;
+constexpr int kIconSize = 32;
+constexpr int kMarginPx = 11;
+constexpr short kButtonWidthDlu = 50;
+constexpr short kButtonHeightDlu = 14;
+constexpr short kButtonGapDlu = 4;
+
+short PixelsToDluX(int px, const SIZE& base) {
+    return static_cast<short>((px * 4 + base.cx - 1) / base.cx);
+}
+short PixelsToDluY(int px, const SIZE& base) {
+    return static_cast<short>((px * 8 + base.cy - 1) / base.cy);
+}
+
+// The box laid out in the dialog font: icon and text side by side, the buttons centred below them.
+KDialogTemplate MessageBoxTemplate(const std::string& text, const std::string& caption, UINT type) {
+    KDialogTemplate box;
+    box.caption = caption;
+    box.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
+    if (type & (MB_TOPMOST | MB_SYSTEMMODAL)) {
+        box.exStyle |= WS_EX_TOPMOST;
+    }
+    const SIZE base = DialogTemplateBaseUnits(box);
+    const bool hasIcon = IconResource(type) != nullptr;
+    const int textLeft = kMarginPx + (hasIcon ? kIconSize + kMarginPx : 0);
+    const SIZE textSize = MeasureDialogText(box, text, GetSystemMetrics(SM_CXSCREEN) * 3 / 8);
+    const int textBottom = kMarginPx + std::max<int>(textSize.cy, hasIcon ? kIconSize : 0);
+
+    const std::vector<int> buttons = ButtonsOf(type);
+    const short n = static_cast<short>(buttons.size());
+    const short buttonsWidth = static_cast<short>(n * kButtonWidthDlu + (n - 1) * kButtonGapDlu);
+    const short margin = PixelsToDluX(kMarginPx, base);
+    box.cx = std::max<short>(static_cast<short>(PixelsToDluX(textLeft + textSize.cx, base) + margin),
+                             static_cast<short>(buttonsWidth + 2 * margin));
+    const short buttonsTop = static_cast<short>(PixelsToDluY(textBottom + kMarginPx, base));
+    box.cy = static_cast<short>(buttonsTop + kButtonHeightDlu + PixelsToDluY(kMarginPx, base));
+    if (hasIcon) {
+        box.items.push_back({WC_STATIC, "", kIconId, WS_CHILD | WS_VISIBLE | SS_ICON, 0,
+                             PixelsToDluX(kMarginPx, base), PixelsToDluY(kMarginPx, base),
+                             PixelsToDluX(kIconSize, base), PixelsToDluY(kIconSize, base)});
+    }
+    box.items.push_back({WC_STATIC, text, kTextId, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0,
+                         PixelsToDluX(textLeft, base), PixelsToDluY(kMarginPx, base),
+                         PixelsToDluX(textSize.cx, base), PixelsToDluY(textSize.cy, base)});
+    const int defaultAnswer = DefaultButton(type);
+    short x = static_cast<short>((box.cx - buttonsWidth) / 2);
+    for (int id : buttons) {
+        const DWORD style =
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (id == defaultAnswer ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        box.items.push_back(
+            {WC_BUTTON, ButtonText(id), id, style, 0, x, buttonsTop, kButtonWidthDlu, kButtonHeightDlu});
+        x = static_cast<short>(x + kButtonWidthDlu + kButtonGapDlu);
+    }
+    return box;
+}
+
+bool HasButton(UINT type, int id) {
+    for (int b : ButtonsOf(type)) {
+        if (b == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Escape and the close box give Cancel, or OK in a box whose only button is OK.
+int AnswerForCommand(UINT type, int id) {
+    if (HasButton(type, id)) {
+        return id;
+    }
+    return id == IDCANCEL && (type & MB_TYPEMASK) == MB_OK ? IDOK : 0;
+}
+
+INT_PTR CALLBACK MessageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        const UINT type = static_cast<UINT>(lParam);
+        SetWindowLongPtrA(box, GWLP_USERDATA, lParam);
+        if (LPCSTR icon = IconResource(type)) {
+            SendDlgItemMessageA(box, kIconId, STM_SETICON,
+                                static_cast<WPARAM>(LoadIconA(HINSTANCE(), icon).id), 0);
+        }
+        SetFocus(GetDlgItem(box, DefaultButton(type)));
+        return FALSE;
+    }
+    case WM_COMMAND: {
+        const UINT type = static_cast<UINT>(GetWindowLongPtrA(box, GWLP_USERDATA));
+        if (int answer = AnswerForCommand(type, LOWORD(static_cast<DWORD>(wParam)))) {
+            EndDialog(box, answer);
+        }
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
 
 } // namespace
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    KMessageBoxNotice notice;
-    notice.owner = owner;
-    notice.text = text ? text : "";
-    notice.caption = caption ? caption : "Error";
-    notice.type = type;
-    notice.defaultAnswer = DefaultButton(type);
-
-    const HWND root = owner ? GetAncestor(owner, GA_ROOT) : HWND();
-    bool quitTaken = false;
-    int quitCode = 0;
-    int answer = 0;
-    {
-        KModalOwner modal(root);
-        KOpenBox box(notice);
-        for (;;) {
-            int button = 0;
-            std::string ignoredText;
-            if (TakeDialogAnswer(button, ignoredText)) {
-                answer = AnswerFor(type, button);
-                break;
-            }
-            if (!DialogAnswerMayArrive()) {
-                answer = notice.defaultAnswer;
-                break;
-            }
-            MSG msg;
-            if (!GetMessageA(&msg, HWND(), 0, 0)) {
-                quitTaken = true;
-                quitCode = static_cast<int>(msg.wParam);
-                break;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        box.Answer(answer);
-    }
-    if (quitTaken) {
-        PostQuitMessage(quitCode); // the loop that runs the program must see the quit too
-    }
+    const std::string boxText = text ? text : "";
+    const std::string boxCaption = caption ? caption : "Error";
+    KLoggedBox logged(boxText, boxCaption, type);
+    KModalOptions options;
+    options.logged = false;
+    options.kind = "message box";
+    const KModalRun run = RunModalDialog(HINSTANCE(), MessageBoxTemplate(boxText, boxCaption, type), owner,
+                                         &MessageBoxProc, static_cast<LPARAM>(type), options);
+    const int answer = run.endedByQuit ? 0 : static_cast<int>(run.result);
+    logged.Answer(answer);
     return answer;
 }

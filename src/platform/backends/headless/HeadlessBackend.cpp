@@ -226,9 +226,10 @@ void KHeadlessBackend::WindowDestroyed(const KWindowNotice& window) {
     shown_.erase(window.index);
 }
 
+// While the script goes on, a dialog stays open (its keys, clicks, an answer or the end may come);
+// once nothing is left, no one could ever answer it.
 bool KHeadlessBackend::DialogAnswerMayArrive() {
-    return std::any_of(script_.begin() + static_cast<std::ptrdiff_t>(next_), script_.end(),
-                       [](const KScriptCommand& c) { return c.verb == KScriptVerb::Answer; });
+    return next_ < script_.size();
 }
 
 HWND KHeadlessBackend::ShownWindow(int index) const {

@@ -1,0 +1,100 @@
+// What the dialog manager's parts share: the per-dialog data, the control classes and drawing helpers.
+#pragma once
+
+#include "platform/WinGdi.h"
+#include "platform/WinRect.h"
+#include "platform/dialogs/WinDialogs.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+// What a dialog window carries beside its window: its procedure, font and the state of its run.
+struct KDialogData {
+    DLGPROC proc = nullptr;
+    HFONT font;
+    SIZE baseUnits{4, 8};
+    HWND savedFocus;
+    int defaultId = 0;
+    bool ended = false;
+    INT_PTR result = 0;
+};
+
+// Null for windows that are not dialogs (or are gone).
+KDialogData* FindDialogData(HWND dialog);
+KDialogData& AttachDialogData(HWND dialog);
+
+// Registers the dialog class and the control classes unless they are there already (a reset window
+// system forgets them).
+void EnsureDialogClassesRegistered();
+
+LRESULT CALLBACK StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ButtonControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ListBoxControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The state of each control window of one kind, made on first use and dropped with the window.
+template <class T> class KControlStates {
+public:
+    T& Of(HWND hwnd) {
+        auto& slot = states_[hwnd.id];
+        if (!slot) {
+            DropDeadWindows();
+            slot = std::make_unique<T>();
+        }
+        return *slot;
+    }
+    void Drop(HWND hwnd) { states_.erase(hwnd.id); }
+
+private:
+    // A reset window system takes windows away without WM_NCDESTROY.
+    void DropDeadWindows() {
+        for (auto it = states_.begin(); it != states_.end();) {
+            it = IsWindow(HWND(it->first)) ? std::next(it) : states_.erase(it);
+        }
+    }
+    std::map<uint32_t, std::unique_ptr<T>> states_;
+};
+
+// Controls keep the font they are given with WM_SETFONT in this state.
+struct KControlFont {
+    HFONT font;
+};
+// Answers WM_SETFONT / WM_GETFONT for a control; false for other messages.
+bool HandleFontMessage(KControlFont& state, HWND hwnd, UINT message, WPARAM wParam, LRESULT& result);
+
+// Tells the parent: WM_COMMAND with the control's ID and the notification code.
+void NotifyParent(HWND control, WORD code);
+
+// Drawing of the controls: solid fills in system colours, 3-D edges, text in the control's font.
+void FillSysColour(HDC hdc, const RECT& rect, int colourIndex);
+void DrawEdge3D(HDC hdc, const RECT& rect, bool sunken);
+void DrawFocusDots(HDC hdc, const RECT& rect);
+// Selects the font (the system font when null) into the DC; answers the previous font.
+HGDIOBJ SelectControlFont(HDC hdc, HFONT font);
+// The height of a line of text in the font.
+int LineHeightOf(HFONT font);
+// The width of the first `count` characters of `text` in the font.
+int TextWidthOf(HFONT font, const char* text, int count);
+
+// The text process-wide copy and paste go through (edit controls).
+std::string& ControlClipboard();
+
+// The base units of a template's font, and the size its text takes when broken into lines `maxWidth`
+// wide, for layouts computed before the dialog exists (message boxes).
+SIZE DialogTemplateBaseUnits(const KDialogTemplate& dialog);
+SIZE MeasureDialogText(const KDialogTemplate& dialog, const std::string& text, int maxWidth);
+
+// How a modal dialog runs: whether it writes the dialog log lines (message boxes write their own), and
+// what the log calls it.
+struct KModalOptions {
+    bool logged = true;
+    const char* kind = "dialog";
+};
+struct KModalRun {
+    INT_PTR result = 0;
+    bool endedByQuit = false;
+};
+// Creates the dialog from the template and runs it modally; a quit ends it (IDCANCEL) and is posted again.
+KModalRun RunModalDialog(HINSTANCE instance, const KDialogTemplate& dialog, HWND owner, DLGPROC proc,
+                         LPARAM param, const KModalOptions& options);
