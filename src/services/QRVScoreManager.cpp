@@ -16,6 +16,11 @@ bool IsEmpty(const KXString& text) {
     return text.GetLength() == 0;
 }
 
+// The stored numbers are 32-bit: a sum past the range wraps, as it always has.
+int32_t WrapToInt32(int64_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
 int32_t ClampToInt32(int64_t value) {
     return static_cast<int32_t>(
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
@@ -94,8 +99,7 @@ void QRVScoreManager::ClearVariables() {
 }
 
 int32_t QRVScoreManager::AddTo(QRVVariable& variable, int64_t amount) {
-    // The stored numbers are 32-bit: a sum past the range wraps, as it always has.
-    const auto number = static_cast<int32_t>(static_cast<uint32_t>(variable.GetNumber() + amount));
+    const int32_t number = WrapToInt32(variable.GetNumber() + amount);
     variable.SetNumber(number);
     return number;
 }
@@ -121,9 +125,8 @@ void QRVScoreManager::ScoreQuestion(const QRVScoreObjectAction& action) {
     QRVVariable& question = *m_variables.FindOrCreate(action.m_name);
     const bool isNew = *question.GetValue() == '\0';
     const int32_t oldPoints = question.GetNumber();
-    const auto newPoints =
-        action.m_flag != 0 ? static_cast<int32_t>(static_cast<uint32_t>(int64_t{oldPoints} + action.m_points))
-                           : action.m_points;
+    const int32_t newPoints =
+        action.m_flag != 0 ? WrapToInt32(int64_t{oldPoints} + action.m_points) : action.m_points;
     question.SetNumber(newPoints);
 
     AddTo(Reserved(kValueName), int64_t{newPoints} - oldPoints);
