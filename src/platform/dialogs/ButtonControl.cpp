@@ -74,7 +74,7 @@ void SetDefaultStyle(HWND hwnd, DWORD buttonStyle) {
 } // namespace
 
 LRESULT CALLBACK ButtonControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    KButtonState& s = States().Of(hwnd);
+    KButtonState& s = States().ForMessage(hwnd, message);
     LRESULT result = 0;
     if (HandleFontMessage(s.font, hwnd, message, wParam, result)) {
         return result;

@@ -12,11 +12,12 @@ std::string ClassOf(HWND control) {
     return name;
 }
 
-std::string TextOf(HWND control) {
-    const int length = GetWindowTextLengthA(control);
+std::string TextOf(HWND window) {
+    const int length = static_cast<int>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
     std::string text(static_cast<size_t>(length) + 1, '\0');
-    GetWindowTextA(control, text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
+    const LRESULT copied = SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(length + 1),
+                                        reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(copied));
     return text;
 }
 

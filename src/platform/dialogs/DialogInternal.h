@@ -44,6 +44,13 @@ public:
         }
         return *slot;
     }
+    // A reset window system hands out its handles again: a new window starts from a fresh state.
+    T& Fresh(HWND hwnd) {
+        Drop(hwnd);
+        return Of(hwnd);
+    }
+    // The state a window's procedure works on: a fresh one when the window is being made.
+    T& ForMessage(HWND hwnd, UINT message) { return message == WM_NCCREATE ? Fresh(hwnd) : Of(hwnd); }
     void Drop(HWND hwnd) { states_.erase(hwnd.id); }
 
 private:

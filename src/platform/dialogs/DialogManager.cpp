@@ -230,7 +230,7 @@ KDialogData* FindDialogData(HWND dialog) {
 
 KDialogData& AttachDialogData(HWND dialog) {
     DialogWindows()[dialog.id] = true;
-    return DialogStates().Of(dialog);
+    return DialogStates().Fresh(dialog);
 }
 
 // ---- Creation ----

@@ -43,9 +43,14 @@ void ScrollAndRepaint(HWND hwnd, KEditState& s) {
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-// The window text follows the buffer, so that GetWindowText and WM_GETTEXT read what was typed.
+// The window text follows the buffer, so that GetWindowText reads what was typed; a password stays out
+// of it, since window texts are logged. WM_GETTEXT reads the buffer itself.
+void MirrorText(HWND hwnd, const KEditState& s) {
+    SetWindowTextA(hwnd, s.passwordChar ? "" : s.buffer.Text().c_str());
+}
+
 void TextChanged(HWND hwnd, KEditState& s) {
-    SetWindowTextA(hwnd, s.buffer.Text().c_str());
+    MirrorText(hwnd, s);
     ScrollAndRepaint(hwnd, s);
     NotifyParent(hwnd, EN_UPDATE);
     NotifyParent(hwnd, EN_CHANGE);
@@ -228,6 +233,7 @@ LRESULT HandleEditMessage(HWND hwnd, KEditState& s, UINT message, WPARAM wParam,
         return static_cast<LRESULT>(s.buffer.Limit());
     case EM_SETPASSWORDCHAR:
         s.passwordChar = static_cast<char>(wParam);
+        MirrorText(hwnd, s);
         ScrollAndRepaint(hwnd, s);
         return 0;
     case EM_GETPASSWORDCHAR:
@@ -239,10 +245,20 @@ LRESULT HandleEditMessage(HWND hwnd, KEditState& s, UINT message, WPARAM wParam,
     }
 }
 
+LRESULT CopyText(const std::string& text, LPSTR buffer, int size) {
+    if (!buffer || size <= 0) {
+        return 0;
+    }
+    const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+    text.copy(buffer, n);
+    buffer[n] = '\0';
+    return static_cast<LRESULT>(n);
+}
+
 } // namespace
 
 LRESULT CALLBACK EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    KEditState& s = States().Of(hwnd);
+    KEditState& s = States().ForMessage(hwnd, message);
     LRESULT result = 0;
     if (HandleFontMessage(s.font, hwnd, message, wParam, result)) {
         return result;
@@ -254,6 +270,7 @@ LRESULT CALLBACK EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         s.buffer.SetText(title);
         if (GetWindowLongA(hwnd, GWL_STYLE) & ES_PASSWORD) {
             s.passwordChar = kDefaultPasswordChar;
+            MirrorText(hwnd, s);
         }
         return 0;
     }
@@ -264,6 +281,10 @@ LRESULT CALLBACK EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         s.buffer.SetText(lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
         TextChanged(hwnd, s);
         return TRUE;
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(s.buffer.Text().size());
+    case WM_GETTEXT:
+        return CopyText(s.buffer.Text(), reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
     case WM_GETDLGCODE:
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETFOCUS:

@@ -334,7 +334,7 @@ bool HandleListMessage(HWND hwnd, KListState& s, UINT message, WPARAM wParam, LP
 } // namespace
 
 LRESULT CALLBACK ListBoxControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    KListState& s = States().Of(hwnd);
+    KListState& s = States().ForMessage(hwnd, message);
     LRESULT result = 0;
     if (HandleFontMessage(s.font, hwnd, message, wParam, result) ||
         HandleListMessage(hwnd, s, message, wParam, lParam, result)) {

@@ -101,7 +101,7 @@ void Paint(HWND hwnd, const KStaticState& s) {
 } // namespace
 
 LRESULT CALLBACK StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    KStaticState& s = States().Of(hwnd);
+    KStaticState& s = States().ForMessage(hwnd, message);
     LRESULT result = 0;
     if (HandleFontMessage(s.font, hwnd, message, wParam, result)) {
         return result;
