@@ -1,6 +1,7 @@
 #include "qrvdemo/PublicationRootWriter.h"
 
 #include "support/builder/ModelWriters.h"
+#include "support/builder/PageWriters.h"
 
 namespace qrvdemo {
 
@@ -8,6 +9,20 @@ namespace {
 
 constexpr int16_t kPublicationCategory = 0;
 constexpr int16_t kPublicationKind = 1;
+constexpr int16_t kPageCategory = 0;
+constexpr int16_t kPageKind = 4;
+
+void AddDemoPages(qrvbuild::FolderBuilder& chapterFolder, const DemoChapter& chapter) {
+    for (size_t i = 0; i < chapter.pages.size(); ++i) {
+        qrvbuild::PageFields page;
+        page.title = chapter.title + " " + std::to_string(i + 1);
+        if (chapter.autoAdvanceMs != -1 && i + 1 < chapter.pages.size()) {
+            page.autoAdvanceMs = chapter.autoAdvanceMs;
+            page.autoAdvanceTarget = {kPageCategory, kPageKind, chapter.pages[i + 1]};
+        }
+        qrvbuild::AddPage(chapterFolder, chapter.pages[i], qrvbuild::PageData(page));
+    }
+}
 
 } // namespace
 
@@ -48,8 +63,9 @@ void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const Publication
         chapterFields.windowHeight = 240;
         chapterFields.positionX = 90;
         chapterFields.positionY = 10;
-        qrvbuild::AddChapter(publication, chapter.number, qrvbuild::ChapterPropertiesData(chapterFields),
-                             chapter.pages);
+        AddDemoPages(qrvbuild::AddChapter(publication, chapter.number,
+                                          qrvbuild::ChapterPropertiesData(chapterFields), {}),
+                     chapter);
     }
 }
 

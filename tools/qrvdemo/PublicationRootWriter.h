@@ -16,6 +16,8 @@ struct DemoChapter {
     std::vector<int32_t> pages;
     bool ownWindow = false;
     std::string title = "Chapter";
+    // When not -1, each page but the last moves on to the next this many milliseconds after it is shown.
+    int32_t autoAdvanceMs = -1;
 };
 
 // The fields of the publication record that a root carries, with the values of a plain windowed

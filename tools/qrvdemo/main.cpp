@@ -11,7 +11,9 @@ int main(int argc, char** argv) {
     qrvbuild::PublicationBuilder builder;
     qrvdemo::PublicationRootFields fields;
     // Two chapters in the main view and one in a window of its own.
-    fields.chapters = {{1, {1, 2}, false, "Welcome"}, {2, {3, 4, 5}, false, "Tour"}, {3, {6}, true, "Notes"}};
+    // The tour's pages move on by themselves every three seconds.
+    fields.chapters = {
+        {1, {1, 2}, false, "Welcome"}, {2, {3, 4, 5}, false, "Tour", 3000}, {3, {6}, true, "Notes"}};
     qrvdemo::AddPublicationRoot(builder, fields);
     if (!builder.WriteFile(argv[1])) {
         std::fprintf(stderr, "qrvdemo: cannot write %s\n", argv[1]);
