@@ -9,6 +9,7 @@
 #include "model/QRVPlayerPublication.h"
 #include "platform/WinTime.h"
 #include "platform/WinUser.h"
+#include "player/QRVPlayerView.h"
 #include "player/QRVTimerWindow.h"
 
 #include <algorithm>
@@ -109,16 +110,6 @@ bool QRVPlayer::PageExists(const QRVObjectCode& pageCode) {
     return publication != nullptr && publication->FindPage(pageCode) != nullptr;
 }
 
-bool QRVPlayer::AreViewsIdle() {
-    // With no view the mouse cannot have moved over one.
-    return true;
-}
-
-void QRVPlayer::SetCursorMode(int mode) {
-    m_CursorMode = mode;
-    // Every view refreshes its cursor here once views exist.
-}
-
 int QRVPlayer::OnTimerTick(DWORD now) {
     m_LastTickTime = now;
     if (m_EventQueue == nullptr)
@@ -175,11 +166,6 @@ int QRVPlayer::RouteAction(QRVObjectAction& action) {
     return receiver != nullptr && receiver->HandleAction(action, context) ? 1 : 0;
 }
 
-int QRVPlayer::BroadcastAction(QRVObjectAction&) {
-    // The objects of the shown page instances hear it once views show pages.
-    return 0;
-}
-
 bool QRVPlayer::HandleAction(QRVObjectAction& action, QRVActionContext&) {
     switch (action.GetActionCode()) {
     case kBeepAction:
@@ -204,40 +190,6 @@ bool QRVPlayer::HandleAction(QRVObjectAction& action, QRVActionContext&) {
     default:
         return false;
     }
-}
-
-int QRVPlayer::GotoPage(QRVPlayerGotoPageAction& action) {
-    if (!PageExists(action.m_gotoPageCode)) {
-        ReportMissingPage(action.m_gotoPageCode);
-        return 0;
-    }
-    return ShowPageInChapterView(action);
-}
-
-int QRVPlayer::ShowPageInChapterView(QRVPlayerGotoPageAction& action) {
-    QRVPage* page = GetPublication()->FindPage(action.m_gotoPageCode);
-    QRVPageView* view = GetChapterView(*page);
-    if (view == nullptr)
-        return 0;
-    ReleaseShownPage(*view);
-    const int savedCursorMode = GetCursorMode();
-    SetCursorMode(1);
-    int shown = 0;
-    try {
-        shown = page->ShowInView(*view, false);
-    } catch (...) {
-        SetCursorMode(savedCursorMode);
-        throw;
-    }
-    SetCursorMode(savedCursorMode);
-    if (shown == 0) {
-        // Nothing was shown, so nothing goes on the view's history.
-        ReportMissingPage(action.m_gotoPageCode);
-        return 0;
-    }
-    // The view's history, its drawing and its update come with the views.
-    view->InvalidateAll();
-    return 1;
 }
 
 void QRVPlayer::ReleaseShownPage(QRVPageView& view) {
@@ -275,14 +227,6 @@ void QRVPlayer::PostQuitAfterExitDelay(uint32_t exitDelaySeconds) {
     quit->SetTarget(GetCode());
     quit->SetActionCode(kQuitAction);
     PostDelayedAction(static_cast<DWORD>(delayMs), quit, nullptr);
-}
-
-void QRVPlayer::UpdateAllViews() {
-    // No views exist to be updated.
-}
-
-void QRVPlayer::DestroyAllViews() {
-    // No views exist to be taken down.
 }
 
 int QRVPlayer::DetectMmx() {

@@ -12,10 +12,13 @@
 #include "services/QRVScoreManager.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QRVPlayerGotoPageAction;
 class QRVPage;
 class QRVPageView;
+class QRVPlayerView;
 class QRVRunView;
 class QRVTimerWindow;
 
@@ -93,6 +96,14 @@ public:
 
     void UpdateAllViews();
     void DestroyAllViews();
+    // The views in the order they were made; the first is the main view.
+    const std::vector<std::unique_ptr<QRVPlayerView>>& GetViews() const { return m_Views; }
+    // A view's window got WM_CLOSE: that view goes, or every view and the run when it is the main view.
+    virtual void CloseViewWindow(HWND window);
+    // The view of the page's chapter, with its window, appended to the list.
+    virtual QRVPlayerView* CreateChapterView(QRVPage& page);
+    // Idle work of the views: each preloads the pages after its own.
+    void PreloadAllViews();
 
     // Sets the MMX flag that the blending code reads; answers it.
     int DetectMmx();
@@ -102,19 +113,16 @@ protected:
     void CreateEventQueue();
     void CreateTimerWindow(HINSTANCE instance);
 
-    // Seams of the views: until they exist no page is ever shown.
-    virtual bool IsPageShownInAnyView(const QRVObjectCode&) { return false; }
+    virtual bool IsPageShownInAnyView(const QRVObjectCode& pageCode);
     virtual bool PageExists(const QRVObjectCode& pageCode);
-    // The goto's page, which exists, in the view of its chapter: the page shown there before is released
-    // first. A page that cannot be shown is reported missing.
-    int ShowPageInChapterView(QRVPlayerGotoPageAction& action);
-    // Seam of the views: the view in which the page's chapter shows its pages; null while there is none.
-    virtual QRVPageView* GetChapterView(QRVPage&) { return nullptr; }
-    QRVRunView* FindRunView(const QRVObjectCode&) { return nullptr; }
-    bool HasAnyView() const { return false; }
+    // The page in the view of its chapter: the page shown there before is released first, and while that
+    // view's transition runs the goto is posted again. A page that cannot be shown is reported missing.
+    int ShowPageInChapterView(QRVPage& page, const QRVObjectCode& arisingViewCode, bool fromHistory);
+    QRVRunView* FindRunView(const QRVObjectCode& viewCode);
+    bool HasAnyView() const { return !m_Views.empty(); }
 
     // The receivers found by fixed codes; each answers null while its service does not exist.
-    QRVActionReceiver* FindView(const QRVObjectCode&) { return nullptr; }
+    QRVActionReceiver* FindView(const QRVObjectCode& viewCode);
     QRVActionReceiver* GetSoundManagerReceiver() { return nullptr; }
     QRVActionReceiver* GetScoreManagerReceiver() { return &m_ScoreManager; }
     QRVActionReceiver* GetPrinterReceiver() { return nullptr; }
@@ -131,10 +139,23 @@ protected:
     QRVPlayerPageManager m_PageManager;
     std::unique_ptr<QRVEventQ> m_EventQueue;
     std::unique_ptr<QRVTimerWindow> m_TimerWindow;
+    std::vector<std::unique_ptr<QRVPlayerView>> m_Views;
+    // Gotos from back or forward that wait for a transition: (view, page) pairs that are not pushed.
+    std::vector<std::pair<QRVObjectCode, QRVObjectCode>> m_HistoryRetries;
 
 private:
     // Releases the page the view shows and cancels the queued actions of that view and page.
     void ReleaseShownPage(QRVPageView& view);
+    QRVPlayerView* FindPlayerView(const QRVObjectCode& viewCode) const;
+    // The page a goto's code means in the view; null when there is none.
+    QRVPage* ResolveGotoPage(QRVPlayerView* view, const QRVObjectCode& code);
+    // The page, or the password-failure page, when the chapter may not be entered; null for neither.
+    QRVPage* CheckAccess(QRVPage* page, const QRVObjectCode& requested);
+    QRVPlayerView* ChooseChapterView(QRVPage& page, const QRVObjectCode& arisingViewCode, bool& created);
+    void PostGotoRetry(const QRVPlayerView& view, QRVPage& page, bool fromHistory);
+    bool TakeHistoryRetry(const QRVObjectCode& viewCode, const QRVObjectCode& pageCode);
+    // Releases the view's page, cancels its actions and deletes the view.
+    void TakeDownView(size_t index);
     // Delivers a popped entry when it has no condition or its condition holds.
     void DeliverQueuedEntry(QRVEventQ::Entry& entry);
     void PostQuitAfterExitDelay(uint32_t exitDelaySeconds);

@@ -101,6 +101,7 @@ protected:
         m_directory = std::filesystem::path(::testing::TempDir()) / "qrv_page_tests";
         std::filesystem::create_directories(m_directory);
         qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(m_builder.Root(), 24);
+        m_publication = &publication;
         qrvbuild::PublicationPropertiesFields properties;
         properties.defaultPageColour = 0x00123456;
         qrvbuild::AddPublicationProperties(publication, properties,
@@ -131,6 +132,7 @@ protected:
 
     KHeadlessHarness m_harness;
     qrvbuild::PublicationBuilder m_builder;
+    qrvbuild::FolderBuilder* m_publication = nullptr;
     qrvbuild::FolderBuilder* m_chapter = nullptr;
     std::filesystem::path m_directory;
     std::string m_path;

@@ -8,6 +8,7 @@
 #include "model/QRVPageInstanceCopy.h"
 #include "model/QRVPageProperties.h"
 #include "player/QRVEventQ.h"
+#include "player/QRVPlayerView.h"
 
 namespace pagetest {
 namespace {
@@ -232,14 +233,13 @@ namespace {
 
 class GotoApp : public PageApp {
 public:
-    QRVPageView* GetChapterView(QRVPage&) override { return &m_view; }
     void ReportMissingPage(const QRVObjectCode& code) override { m_missing.push_back(code); }
     int Goto(int32_t number) {
         QRVPlayerGotoPageAction action;
         action.m_gotoPageCode = QRVObjectCode(0, 4, number);
         return GotoPage(action);
     }
-    RecordingView m_view{1};
+    QRVPageInstance* Shown() { return GetViews().empty() ? nullptr : GetViews().front()->GetPageInstance(); }
     std::vector<QRVObjectCode> m_missing;
 };
 
@@ -255,20 +255,19 @@ TEST_F(PageTest, GotoByCodeReleasesThePageShownBeforeAndCancelsItsQueuedActions)
     ASSERT_TRUE(app.Load((m_directory / "pages.qrv").string()));
 
     ASSERT_EQ(app.Goto(1), 1);
-    EXPECT_EQ(app.m_view.m_shown, app.Page(1));
+    EXPECT_EQ(app.Shown(), app.Page(1));
     EXPECT_EQ(app.GetCursorMode(), 0) << "restored after the change";
-    app.Page(1)->OnPageEntered();
-    ASSERT_EQ(app.GetEventQueue()->GetCount(), 1u);
+    ASSERT_EQ(app.GetEventQueue()->GetCount(), 1u) << "the view entered the page: its auto-advance waits";
 
     Log().clear();
     ASSERT_EQ(app.Goto(2), 1);
-    EXPECT_EQ(Log(), (Lines{"leave 11", "exit transition", "view shows", "enter 21", "entry transition"}));
+    EXPECT_EQ(Log(), (Lines{"leave 11", "enter 21", "start 21"}));
     EXPECT_EQ(app.GetEventQueue()->GetCount(), 0u) << "the auto-advance of page 1 is cancelled";
     EXPECT_EQ(app.Page(1)->GetReferenceCount(), 0);
     EXPECT_TRUE(app.m_missing.empty());
 
     EXPECT_EQ(app.Goto(9), 0);
-    EXPECT_EQ(app.m_view.m_shown, app.Page(2)) << "an unknown page changes nothing";
+    EXPECT_EQ(app.Shown(), app.Page(2)) << "an unknown page changes nothing";
 
     // Page 3 exists but its objects cannot be read any more.
     std::filesystem::resize_file(m_directory / "pages.qrv", 0);

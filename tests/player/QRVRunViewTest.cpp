@@ -1,0 +1,213 @@
+// Views: the page history, goto with back and forward, the page in its window, chapter windows, the close
+// box and input reaching the page's objects.
+#include "PageTestSupport.h"
+
+#include "events/QRVActionKinds.h"
+#include "platform/WinUser.h"
+#include "player/QRVPageHistory.h"
+#include "player/QRVPlayerView.h"
+#include "render/QRVGraphicsContext.h"
+#include "render/QRVSurfaceObject.h"
+#include "resources/QRVClassRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace pagetest {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A page object (1,92) that fills the top-left 100 x 100 pixels of the page red and notes the pointer and
+// key actions it gets.
+class PaintedProbe : public QRVObject, public QRVSurfaceObject {
+public:
+    static constexpr int16_t kKind = 92;
+    PaintedProbe(uint32_t classWord, int32_t number) : QRVObject(classWord, number) {}
+    QRVObject* Clone() const override { return new PaintedProbe(*this); }
+    QRVRect GetCurrentRect() const override { return {0, 0, 100, 100}; }
+    bool IsNotOpaque() const override { return false; }
+    bool IsVisible() const override { return true; }
+    void Draw(const QRVRect& clip, QRVGraphicsContext& context) override {
+        QRVRect area;
+        if (!area.SetIntersection(clip, GetCurrentRect()))
+            return;
+        context.SetSolidBrush(RGB(255, 0, 0));
+        context.SetSolidPen(RGB(255, 0, 0));
+        context.DrawRectangle(area);
+    }
+    void PaintContent(QRVGraphicsContext& context, const QRVRect& clip) override { Draw(clip, context); }
+    void ComposeSurface(QRVBitmapGraphicalObjectSurface&, QRVGraphicsContext&, const QRVRect&, const QRVRect&,
+                        QRVGraphicsContext*, int32_t) override {}
+    QRVRect MapToParent(const QRVRect& rect) const override { return rect; }
+    bool HandleAction(QRVObjectAction& action, QRVActionContext&) override {
+        const uint32_t code = action.GetActionCode();
+        if (code == 8 || code == 22)
+            return false;
+        std::string line = "action " + std::to_string(code);
+        if (auto* pointer = dynamic_cast<QRVGraphicalObjectAction*>(&action))
+            line += " at " + std::to_string(pointer->m_x) + "," + std::to_string(pointer->m_y);
+        Log().push_back(line);
+        return true;
+    }
+};
+
+const QRVClassRegistration paintedRegistration(1, PaintedProbe::kKind, QRVCreateObject<PaintedProbe>);
+
+TEST(PageHistoryTest, KeepsTheLastTwentyPages) {
+    QRVPageHistory history;
+    for (int32_t number = 1; number <= 25; ++number)
+        history.Push(QRVObjectCode(0, 4, number));
+    QRVObjectCode code;
+    for (int step = 1; step <= 19; ++step) {
+        ASSERT_TRUE(history.Back(code)) << step;
+        EXPECT_EQ(code, QRVObjectCode(0, 4, 25 - step));
+    }
+    EXPECT_FALSE(history.Back(code));
+    EXPECT_TRUE(history.Forward(code));
+    EXPECT_EQ(code, QRVObjectCode(0, 4, 7));
+}
+
+TEST(PageHistoryTest, PushAfterBackForgetsTheForwardEntries) {
+    QRVPageHistory history;
+    QRVObjectCode code;
+    EXPECT_FALSE(history.Back(code));
+    for (int32_t number : {1, 2, 3})
+        history.Push(QRVObjectCode(0, 4, number));
+    history.Back(code);
+    history.Back(code);
+    history.Push(QRVObjectCode(0, 4, 4));
+    EXPECT_EQ(history.GetLast(), 1);
+    EXPECT_EQ(history.GetEntry(0), QRVObjectCode(0, 4, 1));
+    EXPECT_EQ(history.GetEntry(1), QRVObjectCode(0, 4, 4));
+    EXPECT_FALSE(history.Forward(code));
+}
+
+class ViewApp : public PageApp {
+public:
+    int Goto(const QRVObjectCode& code) {
+        QRVPlayerGotoPageAction action;
+        action.m_gotoPageCode = code;
+        return GotoPage(action);
+    }
+    int Goto(int32_t number) { return Goto(QRVObjectCode(0, 4, number)); }
+    QRVPlayerView* View(size_t index) {
+        return index < GetViews().size() ? GetViews()[index].get() : nullptr;
+    }
+    QRVObjectCode Current() { return View(0)->GetCurrentPageCode(); }
+    int RequestExit(QRVObjectAction&) override {
+        ++m_exits;
+        return 1;
+    }
+    int m_exits = 0;
+};
+
+class RunViewTest : public PageTest {
+protected:
+    ViewApp& PlayViews() {
+        m_path = (m_directory / "views.qrv").string();
+        EXPECT_TRUE(m_builder.WriteFile(m_path));
+        m_views = std::make_unique<ViewApp>();
+        EXPECT_TRUE(m_views->Load(m_path));
+        return *m_views;
+    }
+    // Client pixels of the view's window.
+    COLORREF Pixel(QRVPlayerView& view, int x, int y) { return m_harness.Pixel(view.GetWindow(), x, y); }
+
+    std::unique_ptr<ViewApp> m_views;
+};
+
+TEST_F(RunViewTest, GotoBackAndForwardMoveThroughTheHistoryWithoutPushing) {
+    for (int32_t number : {1, 2, 3})
+        AddPage(number);
+    ViewApp& app = PlayViews();
+    for (int32_t number : {1, 2, 3})
+        ASSERT_EQ(app.Goto(number), 1);
+    ASSERT_EQ(app.GetViews().size(), 1u);
+    EXPECT_EQ(app.Goto(QRVObjectCode(0, 0, 10)), 1);
+    EXPECT_EQ(app.Current(), QRVObjectCode(0, 4, 2));
+    EXPECT_EQ(app.Goto(QRVObjectCode(0, 0, 10)), 1);
+    EXPECT_EQ(app.Current(), QRVObjectCode(0, 4, 1));
+    EXPECT_EQ(app.Goto(QRVObjectCode(0, 0, 10)), 0) << "nothing before the first page";
+    EXPECT_EQ(app.Current(), QRVObjectCode(0, 4, 1));
+    EXPECT_EQ(app.Goto(QRVObjectCode(0, 0, 11)), 1);
+    EXPECT_EQ(app.Current(), QRVObjectCode(0, 4, 2));
+    EXPECT_EQ(app.View(0)->GetHistory().GetLast(), 2) << "back and forward pushed nothing";
+    EXPECT_EQ(app.Goto(QRVObjectCode(0, 0, 8)), 1);
+    EXPECT_EQ(app.Current(), QRVObjectCode(0, 4, 3));
+    EXPECT_EQ(app.Goto(QRVObjectCode(0, 0, 9)), 1);
+    EXPECT_EQ(app.Current(), QRVObjectCode(0, 4, 2));
+}
+
+TEST_F(RunViewTest, PageIsCentredInTheWindowWithPageColouredMargins) {
+    qrvbuild::PageFields fields;
+    fields.right = 200;
+    fields.bottom = 100;
+    fields.colour = RGB(0, 0, 255);
+    qrvbuild::FolderBuilder& page = AddPage(1, fields);
+    page.Record(1, PaintedProbe::kKind, 5, qrvbuild::FieldWriter());
+    ViewApp& app = PlayViews();
+    ASSERT_EQ(app.Goto(1), 1);
+    QRVPlayerView& view = *app.View(0);
+    ASSERT_TRUE(view.IsShown());
+    RECT client;
+    GetClientRect(view.GetWindow(), &client);
+    EXPECT_EQ(view.GetOffset().x, (client.right - 200) / 2);
+    EXPECT_EQ(view.GetOffset().y, (client.bottom - 100) / 2);
+    const POINT offset = view.GetOffset();
+    EXPECT_EQ(Pixel(view, 2, 2), RGB(0, 0, 255)) << "margin";
+    EXPECT_EQ(Pixel(view, offset.x + 50, offset.y + 50), RGB(255, 0, 0)) << "the object";
+    EXPECT_EQ(Pixel(view, offset.x + 150, offset.y + 50), RGB(255, 255, 255)) << "no object: white";
+}
+
+TEST_F(RunViewTest, ClicksAndKeysReachTheObjectUnderThePointerOrTheCapture) {
+    AddPage(1).Record(1, PaintedProbe::kKind, 5, qrvbuild::FieldWriter());
+    ViewApp& app = PlayViews();
+    ASSERT_EQ(app.Goto(1), 1);
+    QRVPlayerView& view = *app.View(0);
+    const POINT offset = view.GetOffset();
+    Log().clear();
+    SendMessageA(view.GetWindow(), WM_LBUTTONDOWN, 0, MAKELPARAM(offset.x + 10, offset.y + 20));
+    SendMessageA(view.GetWindow(), WM_LBUTTONUP, 0, MAKELPARAM(offset.x + 300, offset.y + 300));
+    SendMessageA(view.GetWindow(), WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(Log(), (Lines{"action 2 at 10,20", "action 9"})) << "the up outside the object reaches none";
+
+    Log().clear();
+    auto* probe = dynamic_cast<QRVObject*>(view.GetPageInstance()->GetChildAt(0));
+    ASSERT_NE(probe, nullptr);
+    view.SetCaptureObject(probe);
+    SendMessageA(view.GetWindow(), WM_RBUTTONDOWN, 0, MAKELPARAM(offset.x + 300, offset.y + 300));
+    view.ReleaseCaptureObject(probe);
+    EXPECT_EQ(Log(), (Lines{"action 5 at 300,300", "action 17 at 300,300"}));
+}
+
+TEST_F(RunViewTest, ChapterWithItsOwnWindowOpensAViewOwnedByTheMainView) {
+    AddPage(1);
+    qrvbuild::ChapterPropertiesFields own;
+    own.ownWindow = true;
+    qrvbuild::FolderBuilder& publication = *m_publication;
+    qrvbuild::AddPage(qrvbuild::AddChapter(publication, 2, qrvbuild::ChapterPropertiesData(own), {}), 7,
+                      qrvbuild::PageData(qrvbuild::PageFields()), qrvbuild::PageFolderParts());
+    ViewApp& app = PlayViews();
+    ASSERT_EQ(app.Goto(1), 1);
+    ASSERT_EQ(app.Goto(7), 1);
+    ASSERT_EQ(app.GetViews().size(), 2u);
+    EXPECT_EQ(app.View(1)->GetCode(), QRVObjectCode(0, 3, 2));
+    EXPECT_EQ(GetWindow(app.View(1)->GetWindow(), GW_OWNER), app.View(0)->GetWindow());
+
+    // The chapter window's close box closes that window alone.
+    SendMessageA(app.View(1)->GetWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_EQ(app.GetViews().size(), 1u);
+    EXPECT_EQ(app.Current(), QRVObjectCode(0, 4, 1));
+}
+
+TEST_F(RunViewTest, MainViewCloseBoxExitsOnlyWithTheCloseBoxFlag) {
+    AddPage(1);
+    ViewApp& app = PlayViews(); // the publication's flags 0x30 hold the close-box flag
+    ASSERT_EQ(app.Goto(1), 1);
+    SendMessageA(app.View(0)->GetWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(app.m_exits, 1);
+    EXPECT_EQ(app.GetViews().size(), 1u) << "the close box alone never closes the main view";
+}
+
+} // namespace
+} // namespace pagetest
