@@ -434,8 +434,13 @@ void QRVGraphicsContext::ReplaceFont(HFONT font, bool owned) {
                 m_PreviousFontMask = previous;
         }
     } else if (old) {
+        // The DCs get back the font they had before the context's first one.
         const HGDIOBJ system = GetStockObject(SYSTEM_FONT);
-        InBothDCs([&](HDC dc) { SelectObject(dc, system); });
+        if (m_MainDC)
+            SelectObject(m_MainDC, m_PreviousFontMain ? m_PreviousFontMain : system);
+        if (m_MaskDC)
+            SelectObject(m_MaskDC, m_PreviousFontMask ? m_PreviousFontMask : system);
+        m_PreviousFontMain = m_PreviousFontMask = HGDIOBJ();
     }
     m_Font = font;
     m_FontOwned = font && owned;

@@ -3,21 +3,44 @@
 #include "render/QRVPalette.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace QRVPixelBlend {
 
 namespace {
 
+// Sixteen bytes a step, widened to 16-bit lanes so that every product keeps all its bits. The widening is
+// written out in each loop: passing such vectors between functions would change with the instruction set.
+constexpr int32_t kStep = 16;
+using KBytes = uint8_t __attribute__((vector_size(kStep)));
+using KLanes = uint16_t __attribute__((vector_size(2 * kStep)));
+
+using KBytesUnaligned = uint8_t __attribute__((vector_size(kStep), aligned(1), may_alias));
+#define QRV_LOAD_LANES(p) __builtin_convertvector(*reinterpret_cast<const KBytesUnaligned*>(p), KLanes)
+#define QRV_STORE_LANES(p, lanes)                                                                            \
+    (*reinterpret_cast<KBytesUnaligned*>(p) = __builtin_convertvector(lanes, KBytes))
+
+// (s * L + d * (256 - L)) >> 8: both products together stay below 65536.
 void BlendBytesMmx(const uint8_t* s, uint8_t* d, int32_t bytes, uint16_t level) {
     const uint16_t inverse = uint16_t(256 - level);
-    // Both products together stay below 65536, so 16-bit lanes hold the sum.
-    for (int32_t i = 0; i < bytes; ++i)
+    int32_t i = 0;
+    for (; i + kStep <= bytes; i += kStep) {
+        const KLanes a = QRV_LOAD_LANES(s + i), b = QRV_LOAD_LANES(d + i);
+        QRV_STORE_LANES(d + i, (a * level + b * inverse) >> 8);
+    }
+    for (; i < bytes; ++i)
         d[i] = uint8_t(uint16_t(s[i] * level + d[i] * inverse) >> 8);
 }
 
+// ((d * (256 - L)) >> 8) + ((s * L) >> 8).
 void BlendBytesPlain(const uint8_t* s, uint8_t* d, int32_t bytes, uint16_t level) {
     const uint16_t inverse = uint16_t(256 - level);
-    for (int32_t i = 0; i < bytes; ++i)
+    int32_t i = 0;
+    for (; i + kStep <= bytes; i += kStep) {
+        const KLanes a = QRV_LOAD_LANES(s + i), b = QRV_LOAD_LANES(d + i);
+        QRV_STORE_LANES(d + i, ((b * inverse) >> 8) + ((a * level) >> 8));
+    }
+    for (; i < bytes; ++i)
         d[i] = uint8_t((uint16_t(d[i] * inverse) >> 8) + (uint16_t(s[i] * level) >> 8));
 }
 
@@ -55,14 +78,20 @@ Tint24::Tint24(COLORREF colour, int32_t level) {
 }
 
 void Tint24::Run(uint8_t* target, int32_t pixels) const {
-    const uint8_t b = m_Term[0], g = m_Term[1], r = m_Term[2];
-    const uint16_t w = m_Weight;
-    for (int32_t x = 0; x < pixels; ++x) {
-        uint8_t* p = target + 3 * x;
-        p[0] = uint8_t(b + (uint16_t(p[0] * w) >> 8));
-        p[1] = uint8_t(g + (uint16_t(p[1] * w) >> 8));
-        p[2] = uint8_t(r + (uint16_t(p[2] * w) >> 8));
-    }
+    // Three steps hold whole pixels, so each step meets its own channel pattern.
+    KLanes terms[3];
+    for (int v = 0; v < 3; ++v)
+        for (int lane = 0; lane < kStep; ++lane)
+            terms[v][lane] = m_Term[(kStep * v + lane) % 3];
+    const int32_t bytes = 3 * pixels;
+    int32_t i = 0;
+    for (; i + 3 * kStep <= bytes; i += 3 * kStep)
+        for (int v = 0; v < 3; ++v) {
+            uint8_t* p = target + i + kStep * v;
+            QRV_STORE_LANES(p, terms[v] + ((QRV_LOAD_LANES(p) * m_Weight) >> 8));
+        }
+    for (; i < bytes; ++i)
+        target[i] = uint8_t(m_Term[i % 3] + (uint16_t(target[i] * m_Weight) >> 8));
 }
 
 Tint8::Tint8(COLORREF colour, int32_t level, QRVPalette& palette) {

@@ -184,6 +184,36 @@ TEST_F(GraphicsContextTest, BlendOf24BitPixelsFollowsEachProcessorsFormula) {
     }
 }
 
+// Rows long enough for the vector steps: every byte against the formulas themselves.
+TEST_F(GraphicsContextTest, WideRowsBlendAndTintByteForByte) {
+    const int w = 21;
+    auto sourceByte = [](int i) { return uint8_t(23 * i + 7); };
+    auto targetByte = [](int i) { return uint8_t(200 - 13 * i); };
+    for (int mmx : {1, 0}) {
+        app.SetMmx(mmx);
+        KCanvas source(w, 1), target(w, 1);
+        for (int i = 0; i < 3 * w; ++i) {
+            source.image.bits[i] = sourceByte(i);
+            target.image.bits[i] = targetByte(i);
+        }
+        source.gc->BlendBlit(*target.gc, nullptr, QRVRect(0, 0, w, 1), QRVRect(0, 0, w, 1), 77);
+        for (int i = 0; i < 3 * w; ++i) {
+            const int s = sourceByte(i), d = targetByte(i);
+            const bool plain = !mmx || i >= 3 * (w - 1); // the last pixel always takes the plain formula
+            const int expected = plain ? ((d * 179) >> 8) + ((s * 77) >> 8) : (s * 77 + d * 179) >> 8;
+            ASSERT_EQ(target.image.bits[i], expected) << "mmx " << mmx << " byte " << i;
+        }
+    }
+    KCanvas tinted(w, 1);
+    for (int i = 0; i < 3 * w; ++i)
+        tinted.image.bits[i] = targetByte(i);
+    const COLORREF colour = RGB(10, 120, 250);
+    tinted.gc->TintRect(QRVRect(0, 0, w, 1), colour, 90);
+    const int channel[3] = {250, 120, 10}; // blue, green, red
+    for (int i = 0; i < 3 * w; ++i)
+        ASSERT_EQ(tinted.image.bits[i], ((channel[i % 3] * 90) >> 8) + ((targetByte(i) * 165) >> 8)) << i;
+}
+
 TEST_F(GraphicsContextTest, BlendLevelsMasksAndStretching) {
     KCanvas source(4, 1, 24, true, true);
     source.Set(0, 0, kRed);
