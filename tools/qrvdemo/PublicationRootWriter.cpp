@@ -16,6 +16,10 @@ void AddDemoPages(qrvbuild::FolderBuilder& chapterFolder, const DemoChapter& cha
     for (size_t i = 0; i < chapter.pages.size(); ++i) {
         qrvbuild::PageFields page;
         page.title = chapter.title + " " + std::to_string(i + 1);
+        page.right = chapter.pageWidth;
+        page.bottom = chapter.pageHeight;
+        if (i < chapter.pageColours.size())
+            page.colour = chapter.pageColours[i];
         if (chapter.autoAdvanceMs != -1 && i + 1 < chapter.pages.size()) {
             page.autoAdvanceMs = chapter.autoAdvanceMs;
             page.autoAdvanceTarget = {kPageCategory, kPageKind, chapter.pages[i + 1]};

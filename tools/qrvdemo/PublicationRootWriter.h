@@ -18,6 +18,11 @@ struct DemoChapter {
     std::string title = "Chapter";
     // When not -1, each page but the last moves on to the next this many milliseconds after it is shown.
     int32_t autoAdvanceMs = -1;
+    // The background colour of each page in turn; pages past the list take the publication's colour.
+    std::vector<uint32_t> pageColours = {};
+    // The design size of every page of the chapter.
+    int32_t pageWidth = 640;
+    int32_t pageHeight = 480;
 };
 
 // The fields of the publication record that a root carries, with the values of a plain windowed

@@ -2,6 +2,7 @@
 #include "qrvdemo/PublicationRootWriter.h"
 
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -14,6 +15,14 @@ int main(int argc, char** argv) {
     // The tour's pages move on by themselves every three seconds.
     fields.chapters = {
         {1, {1, 2}, false, "Welcome"}, {2, {3, 4, 5}, false, "Tour", 3000}, {3, {6}, true, "Notes"}};
+    // Pages smaller than the window, so that each page's colour shows around it.
+    const std::vector<std::vector<uint32_t>> colours = {
+        {0x00C08040, 0x004080C0}, {0x000000C0, 0x0000C000, 0x00C00000}, {0x0080C0C0}};
+    for (size_t i = 0; i < fields.chapters.size(); ++i) {
+        fields.chapters[i].pageColours = colours[i];
+        fields.chapters[i].pageWidth = 400;
+        fields.chapters[i].pageHeight = 300;
+    }
     qrvdemo::AddPublicationRoot(builder, fields);
     if (!builder.WriteFile(argv[1])) {
         std::fprintf(stderr, "qrvdemo: cannot write %s\n", argv[1]);
