@@ -6,7 +6,9 @@
 #include "platform/WinUser.h"
 #include "player/QRVPageHistory.h"
 #include "player/QRVPlayerView.h"
+#include "render/QRVFX.h"
 #include "render/QRVGraphicsContext.h"
+#include "render/QRVScreenBuffer.h"
 #include "render/QRVSurfaceObject.h"
 #include "resources/QRVClassRegistry.h"
 
@@ -208,6 +210,92 @@ TEST_F(RunViewTest, MainViewCloseBoxExitsOnlyWithTheCloseBoxFlag) {
     EXPECT_EQ(app.m_exits, 1);
     EXPECT_EQ(app.GetViews().size(), 1u) << "the close box alone never closes the main view";
 }
+
+} // namespace
+} // namespace pagetest
+
+namespace pagetest {
+namespace {
+
+// A transition that runs until the test ends it.
+class HeldTransition : public QRVFX {
+public:
+    explicit HeldTransition(bool* done) : m_done(done) {}
+    bool CanRunModal(bool) override { return false; }
+    void RunModal(const QRVRect&, int32_t, int32_t) override {}
+    void Start(int32_t) override {}
+    bool IsDone() override { return *m_done; }
+    void Paint(const QRVRect&, const QRVRect&) override {}
+
+private:
+    bool* m_done;
+};
+
+TEST_F(RunViewTest, BackWhileATransitionRunsIsRetriedWithoutPushing) {
+    for (int32_t number : {1, 2})
+        AddPage(number);
+    ViewApp& app = PlayViews();
+    ASSERT_EQ(app.Goto(1), 1);
+    ASSERT_EQ(app.Goto(2), 1);
+    QRVPlayerView& view = *app.View(0);
+    bool done = false;
+    view.GetScreenBuffer()->SetTransition(new HeldTransition(&done));
+
+    EXPECT_EQ(app.Goto(QRVObjectCode(0, 0, 10)), 1);
+    EXPECT_FALSE(view.HasPageInstance()) << "the old page is released at once";
+    ASSERT_EQ(app.GetEventQueue()->GetCount(), 1u) << "the goto waits for the transition";
+    m_harness.Advance(20);
+    app.Tick();
+    EXPECT_FALSE(view.HasPageInstance()) << "still running: posted again";
+    done = true;
+    m_harness.Advance(20);
+    app.Tick();
+    EXPECT_EQ(app.Current(), QRVObjectCode(0, 4, 1));
+    EXPECT_EQ(view.GetHistory().GetPosition(), 0);
+    EXPECT_EQ(view.GetHistory().GetLast(), 1) << "the retried back pushed nothing";
+}
+
+struct LayoutCase {
+    const char* name;
+    int32_t pageWidth, pageHeight;
+    int32_t clientWidth, clientHeight;
+    POINT offset;
+    bool scrolls;
+};
+
+class ViewLayoutTest : public RunViewTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(ViewLayoutTest, PlacesThePageInTheClientArea) {
+    const LayoutCase& param = GetParam();
+    qrvbuild::PageFields fields;
+    fields.right = param.pageWidth;
+    fields.bottom = param.pageHeight;
+    AddPage(1, fields);
+    ViewApp& app = PlayViews();
+    ASSERT_EQ(app.Goto(1), 1);
+    QRVPlayerView& view = *app.View(0);
+    ASSERT_EQ(view.LayoutPage(param.clientWidth, param.clientHeight, true, true), 1);
+    EXPECT_EQ(view.GetPageArea(), QRVRect(0, 0, param.pageWidth, param.pageHeight));
+    EXPECT_EQ(view.GetOffset().x, param.offset.x);
+    EXPECT_EQ(view.GetOffset().y, param.offset.y);
+    if (!param.scrolls)
+        return;
+    // A line step scrolls one pixel, a wheel notch twenty.
+    SendMessageA(view.GetWindow(), 0x0115 /* WM_VSCROLL */, 1 /* line down */, 0);
+    EXPECT_EQ(view.GetOffset().y, -1);
+    SendMessageA(view.GetWindow(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(view.GetOffset().y, -21);
+    SendMessageA(view.GetWindow(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120 * 5), 0);
+    EXPECT_EQ(view.GetOffset().y, 0) << "never past the top";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewLayoutTest,
+                         ::testing::Values(LayoutCase{"Centred", 640, 480, 800, 600, {80, 60}, false},
+                                           LayoutCase{
+                                               "OddMarginTruncated", 201, 100, 400, 301, {99, 100}, false},
+                                           LayoutCase{"Exact", 400, 300, 400, 300, {0, 0}, false},
+                                           LayoutCase{"Larger", 800, 600, 400, 300, {0, 0}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pagetest
