@@ -180,6 +180,12 @@ TEST_F(RunViewTest, ClicksAndKeysReachTheObjectUnderThePointerOrTheCapture) {
     SendMessageA(view.GetWindow(), WM_RBUTTONDOWN, 0, MAKELPARAM(offset.x + 300, offset.y + 300));
     view.ReleaseCaptureObject(probe);
     EXPECT_EQ(Log(), (Lines{"action 5 at 300,300", "action 17 at 300,300"}));
+
+    // Losing the focus ends every press still held: the left button, the right button and the key from above.
+    Log().clear();
+    SendMessageA(view.GetWindow(), WM_LBUTTONDOWN, 0, MAKELPARAM(offset.x + 10, offset.y + 10));
+    SendMessageA(view.GetWindow(), WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(Log(), (Lines{"action 2 at 10,10", "action 3 at 10,10", "action 6 at 10,10", "action 10"}));
 }
 
 TEST_F(RunViewTest, ChapterWithItsOwnWindowOpensAViewOwnedByTheMainView) {
