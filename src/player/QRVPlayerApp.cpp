@@ -47,6 +47,8 @@ bool IsMessageWaiting() {
 QRVPlayerApp::QRVPlayerApp(HINSTANCE instance) : m_Instance(instance) {}
 
 QRVPlayerApp::~QRVPlayerApp() {
+    // The views show pages of the publication: they go first.
+    DestroyAllViews();
     m_Publication.reset();
     m_CompiledFileOpener.reset();
     g_pQRVApp = nullptr;
