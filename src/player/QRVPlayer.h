@@ -105,6 +105,11 @@ public:
     // Idle work of the views: each preloads the pages after its own.
     void PreloadAllViews();
 
+    // Set while a print job runs; the printing dialog's Cancel clears it, and the printer stops then.
+    int GetPrintingFlag() const { return m_PrintingFlag; }
+    void SetPrintingFlag() { m_PrintingFlag = 1; }
+    void ClearPrintingFlag() { m_PrintingFlag = 0; }
+
     // Sets the MMX flag that the blending code reads; answers it.
     int DetectMmx();
     int GetMmxFlag() const { return m_MmxFlag; }
@@ -130,6 +135,7 @@ protected:
     QRVActionReceiver* GetPublicationReceiver();
 
     int m_MmxFlag = 0;
+    int m_PrintingFlag = 0;
     DWORD m_LastTickTime = 0;
     int m_CursorMode = 0;
     QRVUpdateController m_UpdateController;

@@ -4,11 +4,17 @@
 #include "foundation/QRVException.h"
 #include "foundation/QRVNewFailure.h"
 #include "model/QRVPlayerPublication.h"
+#include "model/QRVVariable.h"
+#include "model/QRVVariableList.h"
 #include "platform/FatalSignal.h"
 #include "platform/WinBase.h"
 #include "platform/WinGdi.h"
 #include "platform/WinTime.h"
 #include "platform/WinUser.h"
+#include "player/QRVPasswordDlg.h"
+#include "player/QRVPlayerDialogTemplates.h"
+#include "player/QRVPlayerView.h"
+#include "player/QRVPrinterDlg.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVCompiledFileGuard.h"
 #include "qrvfile/QRVCompiledFileOpener.h"
@@ -21,6 +27,8 @@ namespace {
 constexpr const char* kMissingPublicationText = "Cannot find publication file!!";
 constexpr const char* kMissingPublicationCaption = "QRV";
 constexpr const char* kIncorrectPasswordText = "Incorrect Password";
+// The variable that holds the password accepted last; chapters it grants open without asking.
+constexpr const char* kChapterPasswordVariable = "CHAPTER_PASSWORD";
 constexpr const char* kConnectQuestionText =
     "This Quorvane publication would like to connect to the internet\nConnect?";
 constexpr DWORD kModuleFileNameLimit = 1024;
@@ -44,7 +52,9 @@ bool IsMessageWaiting() {
 
 } // namespace
 
-QRVPlayerApp::QRVPlayerApp(HINSTANCE instance) : m_Instance(instance) {}
+QRVPlayerApp::QRVPlayerApp(HINSTANCE instance) : m_Instance(instance) {
+    QRVPlayerDialogTemplates::Register();
+}
 
 QRVPlayerApp::~QRVPlayerApp() {
     // The views show pages of the publication: they go first.
@@ -171,13 +181,28 @@ bool QRVPlayerApp::ReadPublicationRoot(QRVCompiledFile& file) {
     if (!file.ReadFirstClassCode(classCode, QRVObjectCode::kClassKeyLength) || classCode.IsUnset())
         return false;
     m_Publication.reset(QRVClassRegistry::GetInstance().CreateAndRead<QRVPlayerPublication>(file, classCode));
+    if (m_Publication != nullptr)
+        m_Publication->SetPasswordServices(&m_PasswordServices);
     rootGuard.Close();
     return m_Publication != nullptr;
 }
 
 bool QRVPlayerApp::AskStartupPassword() {
-    // The publication's passwords are not read yet, so none is ever asked at start-up.
-    return true;
+    const auto& properties = m_Publication->GetPublicationProperties();
+    if (!properties.m_HasPasswords || properties.m_AskAtChapter != 0)
+        return true;
+    CloseCoverWindowAtOnce();
+    const QRVObjectCode firstChapter = m_Publication->GetFirstChapterCode();
+    for (;;) {
+        KXString typed = AskPassword();
+        if (typed.GetLength() == 0)
+            return false;
+        if (properties.m_Passwords.Grants(typed.GetBuffer(), firstChapter)) {
+            GetVariableList()->FindOrCreate(kChapterPasswordVariable)->SetText(typed);
+            return true;
+        }
+        MessageBoxA(nullptr, kIncorrectPasswordText, "", MB_ICONEXCLAMATION);
+    }
 }
 
 void QRVPlayerApp::StartInactivityTimer() {
@@ -272,9 +297,17 @@ int QRVPlayerApp::RequestExit(QRVObjectAction&) {
     if (m_ExitGuard)
         return 0;
     if (m_Publication != nullptr && m_Publication->HasExitPassword()) {
-        m_ExitGuard = true;
-        KXString typed = AskPassword();
-        m_ExitGuard = false;
+        KXString typed;
+        {
+            // The dialog's loop may deliver another exit; it must not ask again. Cleared however the
+            // dialog ends.
+            m_ExitGuard = true;
+            struct ExitGuardReset {
+                bool& guard;
+                ~ExitGuardReset() { guard = false; }
+            } reset{m_ExitGuard};
+            typed = AskPassword();
+        }
         if (typed != m_Publication->GetExitPassword()) {
             if (typed.GetLength() != 0)
                 MessageBoxA(nullptr, kIncorrectPasswordText, "", MB_ICONEXCLAMATION);
@@ -296,8 +329,24 @@ bool QRVPlayerApp::ConfirmInternetConnection() {
 }
 
 KXString QRVPlayerApp::AskPassword() {
-    // There is no password dialog to ask with; the answer is that of a cancelled dialog.
-    return KXString();
+    QRVPasswordDlg dialog(m_Instance, GetMainViewWindow());
+    if (dialog.DoModal() != KXDialog::kEndOK)
+        return KXString();
+    return dialog.GetTypedText();
+}
+
+HWND QRVPlayerApp::GetMainViewWindow() const {
+    return m_Views.empty() ? HWND() : m_Views.front()->GetWindow();
+}
+
+HWND QRVPlayerApp::ShowPrintingDialog() {
+    ClosePrintingDialog();
+    m_PrintingDialog = std::make_unique<QRVPrinterDlg>(*this, m_Instance, GetMainViewWindow());
+    return m_PrintingDialog->Create();
+}
+
+void QRVPlayerApp::ClosePrintingDialog() {
+    m_PrintingDialog.reset();
 }
 
 void QRVPlayerApp::Shutdown() {

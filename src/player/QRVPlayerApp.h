@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/KXString.h"
+#include "model/QRVPublication.h"
 #include "player/QRVPlayer.h"
 #include "player/QRVPublicationPath.h"
 
@@ -10,6 +11,7 @@
 class QRVCompiledFile;
 class QRVCompiledFileOpener;
 class QRVPlayerPublication;
+class QRVPrinterDlg;
 
 class QRVPlayerApp : public QRVPlayer {
 public:
@@ -38,8 +40,12 @@ public:
     int RequestExit(QRVObjectAction& action) override;
     bool ConfirmInternetConnection() override;
     int IsNonPaletteDisplay() const { return m_NonPaletteDisplay; }
-    // Answers the typed text; empty when the dialog was cancelled.
+    // Answers the typed text; empty when the dialog was cancelled or nothing was typed.
     KXString AskPassword();
+    // The modeless "Printing" dialog of a print job, owned by the main view's window; showing it again
+    // replaces it. Answers its window.
+    HWND ShowPrintingDialog();
+    void ClosePrintingDialog();
 
     const QRVPublicationLocation& GetPublicationLocation() const { return m_PublicationLocation; }
 
@@ -53,6 +59,7 @@ private:
     void StartUpAndRunMainLoop(const char* commandLine);
     void ReportMissingPublicationFile();
     bool ReadPublicationRoot(QRVCompiledFile& file);
+    // Answers whether the run may go on: no start-up password, or one that was accepted.
     bool AskStartupPassword();
     void StartInactivityTimer();
     bool ShowFirstPage();
@@ -89,7 +96,10 @@ private:
     bool PreloadOneResource() { return false; }
     bool IsSearcherMessage(const MSG&) { return false; }
     void DeleteCoverWindow() {}
-    void DeletePrintingDialog() {}
+    void DeletePrintingDialog() { ClosePrintingDialog(); }
+    // The window that owns the player's dialogs: the main view's, none before there is a view.
+    HWND GetMainViewWindow() const;
+    void CloseCoverWindowAtOnce() {}
     void DeleteSoundManager() {}
     void DeleteFileManager() {}
     void DeleteResourceManager() {}
@@ -101,6 +111,19 @@ private:
     int m_NonPaletteDisplay = 0;
     bool m_SearchWindowOpen = false;
     bool m_ExitGuard = false;
+    std::unique_ptr<QRVPrinterDlg> m_PrintingDialog;
+
+    // What the publication's chapter password check asks of the run.
+    class PasswordServices : public QRVChapterPasswordServices {
+    public:
+        explicit PasswordServices(QRVPlayerApp& app) : m_App(app) {}
+        QRVVariableList* GetVariableList() override { return m_App.GetVariableList(); }
+        KXString AskPassword() override { return m_App.AskPassword(); }
+
+    private:
+        QRVPlayerApp& m_App;
+    };
+    PasswordServices m_PasswordServices{*this};
     bool m_InternetAsked = false;
     bool m_InternetAnswer = false;
     int m_ExitStatus = kExitNormal;
