@@ -19,7 +19,8 @@ std::vector<uint8_t> Packed(int w, int h, int bits, std::vector<RGBQUAD> colours
     header.biClrUsed = clrUsed;
     std::vector<uint8_t> block(40 + colours.size() * 4 + QRVDIB::Stride(w, bits) * std::abs(h), 0);
     std::memcpy(block.data(), &header, 40);
-    std::memcpy(block.data() + 40, colours.data(), colours.size() * 4);
+    if (!colours.empty())
+        std::memcpy(block.data() + 40, colours.data(), colours.size() * 4);
     return block;
 }
 
