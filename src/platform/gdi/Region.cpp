@@ -77,6 +77,13 @@ KRegion KRegion::FromRows(int32_t top, const std::vector<std::vector<KSpan>>& ro
     return region;
 }
 
+KRegion KRegion::FromBands(std::vector<KBand> bands) {
+    KRegion region;
+    region.bands_ = std::move(bands);
+    region.Coalesce();
+    return region;
+}
+
 void KRegion::SetRect(const RECT& rect) {
     bands_.clear();
     const int32_t l = std::min(rect.left, rect.right), r = std::max(rect.left, rect.right);

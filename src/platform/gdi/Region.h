@@ -26,6 +26,8 @@ public:
 
     // Builds a region from rows of spans, one row per y from top; empty rows are allowed.
     static KRegion FromRows(int32_t top, const std::vector<std::vector<KSpan>>& rows);
+    // Builds a region from bands in order from the top, none overlapping and none with empty spans.
+    static KRegion FromBands(std::vector<KBand> bands);
 
     void SetEmpty() { bands_.clear(); }
     void SetRect(const RECT& rect);

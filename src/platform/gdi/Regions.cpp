@@ -11,6 +11,11 @@ HRGN MakeRegion(KRegion region) {
     return HRGN(RegisterObject(object));
 }
 
+// A region too detailed to build within the creation limit fails, as one the system cannot allocate.
+HRGN MakeRegion(KRegion region, const KShapeLimit& limit) {
+    return limit.exhausted ? HRGN() : MakeRegion(std::move(region));
+}
+
 KRegionObject* RegionOf(HRGN handle) {
     return FindObjectOf<KRegionObject>(handle, OBJ_REGION).get();
 }
@@ -57,8 +62,10 @@ HRGN CreateRectRgnIndirect(const RECT* rect) {
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
-    return MakeRegion(
-        RoundBoxRegion(RECT{left, top, right, bottom}, std::abs(right - left), std::abs(bottom - top)));
+    KShapeLimit limit = CreationLimit();
+    KRegion region = RoundBoxRegion(RECT{left, top, right, bottom}, std::abs(int64_t(right) - left),
+                                    std::abs(int64_t(bottom) - top), limit);
+    return MakeRegion(std::move(region), limit);
 }
 
 HRGN CreateEllipticRgnIndirect(const RECT* rect) {
@@ -66,7 +73,9 @@ HRGN CreateEllipticRgnIndirect(const RECT* rect) {
 }
 
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
-    return MakeRegion(RoundBoxRegion(RECT{left, top, right, bottom}, cornerWidth, cornerHeight));
+    KShapeLimit limit = CreationLimit();
+    KRegion region = RoundBoxRegion(RECT{left, top, right, bottom}, cornerWidth, cornerHeight, limit);
+    return MakeRegion(std::move(region), limit);
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
@@ -85,7 +94,9 @@ HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, 
         sizes.push_back(counts[i]);
         total += static_cast<size_t>(counts[i]);
     }
-    return MakeRegion(PolygonRegion(ToPointsF(points, total), sizes, fillMode));
+    KShapeLimit limit = CreationLimit();
+    KRegion region = PolygonRegion(ToPointsF(points, total), sizes, fillMode, limit);
+    return MakeRegion(std::move(region), limit);
 }
 
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {

@@ -33,11 +33,13 @@ struct KShapeCall {
     int penWidth = 1;
     bool nullPen = true;
     bool insideFrame = false;
+    KShapeLimit limit;
 
     bool Begin(HDC hdc) {
         dc = FindDC(hdc);
         if (!dc || !AcquireTarget(*dc, target))
             return false;
+        limit = DrawingLimit(target.visible.Box());
         const KPenObject* pen = dc->state.pen.get();
         nullPen = !pen || pen->Kind() == PS_NULL;
         insideFrame = pen && pen->Kind() == PS_INSIDEFRAME;
@@ -83,7 +85,10 @@ void FillWithBrush(KShapeCall& call, const KRegion& area, const KBrushObject* br
     if (!brush || area.IsEmpty() || brush->style == BS_NULL)
         return;
     if (brush->style == BS_HATCHED && call.State().bkMode == TRANSPARENT) {
-        PaintSolid(call, HatchLines(area, brush->hatch, call.State().brushOrg), brush->color);
+        // The lines are found pixel by pixel, so only over what can be seen.
+        KRegion seen = area;
+        seen.IntersectRect(call.limit.box);
+        PaintSolid(call, HatchLines(seen, brush->hatch, call.State().brushOrg), brush->color);
         return;
     }
     KPatternRows pattern;
@@ -91,7 +96,21 @@ void FillWithBrush(KShapeCall& call, const KRegion& area, const KBrushObject* br
         RasterArea(call.target, area, call.Rop(), &pattern, nullptr);
 }
 
+// Whether the pixel `order` pixels along a styled line is in one of the style's on runs.
+bool StyleIsOn(const std::vector<int>& style, int64_t order) {
+    int period = 0;
+    for (int run : style)
+        period += run;
+    int64_t at = order % period;
+    for (size_t part = 0;; ++part) {
+        if (at < style[part])
+            return part % 2 == 0;
+        at -= style[part];
+    }
+}
+
 // The pixels a pen puts on a polyline of device points; styled one-pixel pens split into on and off runs.
+// Lines are cut to what can be seen, their pixels still counted from the start for the style.
 void StrokePixels(KShapeCall& call, const std::vector<POINT>& pts, bool closed, KRegion& on, KRegion& off) {
     const size_t n = pts.size();
     if (n < 2 && !closed)
@@ -99,30 +118,24 @@ void StrokePixels(KShapeCall& call, const std::vector<POINT>& pts, bool closed, 
     const size_t segments = closed ? n : n - 1;
     if (call.penWidth > 1) {
         for (size_t i = 0; i < segments; ++i)
-            on = KRegion::Combine(on, WideSegmentRegion(pts[i], pts[(i + 1) % n], call.penWidth),
+            on = KRegion::Combine(on, WideSegmentRegion(pts[i], pts[(i + 1) % n], call.penWidth, call.limit),
                                   KRegionOp::Or);
         return;
     }
-    std::vector<POINT> line;
-    for (size_t i = 0; i < segments; ++i)
-        AppendLinePixels(pts[i], pts[(i + 1) % n], line);
     const std::vector<int>& style = StylePattern(call.PenKind());
-    if (style.empty()) {
-        on = KRegion::Combine(on, RegionFromPixels(std::move(line)), KRegionOp::Or);
-        return;
-    }
     std::vector<POINT> onPixels, offPixels;
-    size_t part = 0;
-    int left = style[0];
-    for (const POINT& p : line) {
-        (part % 2 == 0 ? onPixels : offPixels).push_back(p);
-        if (--left == 0) {
-            part = (part + 1) % style.size();
-            left = style[part];
-        }
+    int64_t order = 0;
+    for (size_t i = 0; i < segments; ++i) {
+        const POINT a = pts[i], b = pts[(i + 1) % n];
+        const KLineSteps steps = LineStepsInside(a, b, call.limit.box);
+        for (int64_t step = steps.first; step < steps.last; ++step)
+            (style.empty() || StyleIsOn(style, order + step) ? onPixels : offPixels)
+                .push_back(LinePixel(a, b, step));
+        order += steps.count;
     }
     on = KRegion::Combine(on, RegionFromPixels(std::move(onPixels)), KRegionOp::Or);
-    off = KRegion::Combine(off, RegionFromPixels(std::move(offPixels)), KRegionOp::Or);
+    if (!offPixels.empty())
+        off = KRegion::Combine(off, RegionFromPixels(std::move(offPixels)), KRegionOp::Or);
 }
 
 void PaintPen(KShapeCall& call, const KRegion& on, const KRegion& off) {
@@ -185,13 +198,17 @@ KRegion FilterPixels(const KRegion& region, auto keep) {
 
 // Where the radial through p meets the ellipse inscribed in box.
 POINT RadialPoint(const RECT& box, POINT p) {
-    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-    const double a = (box.right - box.left) / 2.0, b = (box.bottom - box.top) / 2.0;
+    const double cx = (double(box.left) + box.right) / 2, cy = (double(box.top) + box.bottom) / 2;
+    const double a = (double(box.right) - box.left) / 2, b = (double(box.bottom) - box.top) / 2;
     const double dx = p.x - cx, dy = p.y - cy;
     if ((dx == 0 && dy == 0) || a <= 0 || b <= 0)
         return POINT{static_cast<LONG>(cx), static_cast<LONG>(cy)};
     const double t = 1 / std::sqrt((dx / a) * (dx / a) + (dy / b) * (dy / b));
     return POINT{static_cast<LONG>(std::lround(cx + t * dx)), static_cast<LONG>(std::lround(cy + t * dy))};
+}
+
+KRegion EllipseRegion(const RECT& box, KShapeLimit& limit) {
+    return RoundBoxRegion(box, int64_t(box.right) - box.left, int64_t(box.bottom) - box.top, limit);
 }
 
 enum class KArcKind { Arc, Chord, Pie };
@@ -202,15 +219,13 @@ BOOL DrawArcFigure(HDC hdc, KArcKind kind, int l, int t, int r, int b, int xs, i
         return FALSE;
     const RECT box = call.DeviceBox(l, t, r, b);
     const POINT ps = call.Device(xs, ys), pe = call.Device(xe, ye);
-    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+    const double cx = (double(box.left) + box.right) / 2, cy = (double(box.top) + box.bottom) / 2;
     const double start = AngleOf(ps.x, ps.y, cx, cy), end = AngleOf(pe.x, pe.y, cx, cy);
     const bool clockwise = call.State().arcDirection == AD_CLOCKWISE;
     RECT outerBox, innerBox;
     FrameBoxes(call, box, outerBox, innerBox);
-    const KRegion outer =
-        RoundBoxRegion(outerBox, outerBox.right - outerBox.left, outerBox.bottom - outerBox.top);
-    const KRegion inner =
-        RoundBoxRegion(innerBox, innerBox.right - innerBox.left, innerBox.bottom - innerBox.top);
+    const KRegion outer = EllipseRegion(outerBox, call.limit);
+    const KRegion inner = EllipseRegion(innerBox, call.limit);
     auto onArc = [&](double x, double y) { return OnArc(AngleOf(x, y, cx, cy), start, end, clockwise); };
     KRegion pen = FilterPixels(KRegion::Combine(outer, inner, KRegionOp::Diff), onArc);
     const POINT a = RadialPoint(box, ps), e = RadialPoint(box, pe);
@@ -385,9 +400,10 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidt
               ch = LogicalWidthToDevice(call.State(), cornerHeight);
     RECT outer, inner;
     FrameBoxes(call, box, outer, inner);
-    const int grow = (outer.right - outer.left) - (box.right - box.left);
-    PaintFigure(call, RoundBoxRegion(outer, cw + grow, ch + grow),
-                RoundBoxRegion(inner, cw + grow - 2 * call.penWidth, ch + grow - 2 * call.penWidth));
+    const int64_t grow = (int64_t(outer.right) - outer.left) - (int64_t(box.right) - box.left);
+    PaintFigure(
+        call, RoundBoxRegion(outer, cw + grow, ch + grow, call.limit),
+        RoundBoxRegion(inner, cw + grow - 2 * call.penWidth, ch + grow - 2 * call.penWidth, call.limit));
     return TRUE;
 }
 
@@ -397,8 +413,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
         return FALSE;
     RECT outer, inner;
     FrameBoxes(call, call.DeviceBox(left, top, right, bottom), outer, inner);
-    PaintFigure(call, RoundBoxRegion(outer, outer.right - outer.left, outer.bottom - outer.top),
-                RoundBoxRegion(inner, inner.right - inner.left, inner.bottom - inner.top));
+    PaintFigure(call, EllipseRegion(outer, call.limit), EllipseRegion(inner, call.limit));
     return TRUE;
 }
 
@@ -421,7 +436,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
             StrokePixels(call, pts, true, on, off);
         first += static_cast<size_t>(counts[i]);
     }
-    KRegion fill = PolygonRegion(fillPoints, sizes, call.State().polyFillMode);
+    KRegion fill = PolygonRegion(fillPoints, sizes, call.State().polyFillMode, call.limit);
     if (!call.nullPen)
         fill = KRegion::Combine(fill, KRegion::Combine(on, off, KRegionOp::Or), KRegionOp::Diff);
     FillWithBrush(call, fill, call.State().brush.get());

@@ -19,8 +19,9 @@ struct KTextFrame {
 };
 
 // A band across the text from `along0` to `along1`, `down0` to `down1`: upright it is a box, rotated a
-// quadrilateral.
-KRegion BandRegion(const KTextFrame& frame, double along0, double along1, double down0, double down1) {
+// quadrilateral, worked out only within what the limit shows.
+KRegion BandRegion(const KTextFrame& frame, double along0, double along1, double down0, double down1,
+                   KShapeLimit& limit) {
     if (!frame.rotated) {
         const auto x = static_cast<int32_t>(frame.origin.x), y = static_cast<int32_t>(frame.origin.y);
         return KRegion(RECT{x + static_cast<int32_t>(along0), y + static_cast<int32_t>(down0),
@@ -28,7 +29,7 @@ KRegion BandRegion(const KTextFrame& frame, double along0, double along1, double
     }
     return PolygonRegion(
         {frame.At(along0, down0), frame.At(along1, down0), frame.At(along1, down1), frame.At(along0, down1)},
-        {4}, ALTERNATE);
+        {4}, ALTERNATE, limit);
 }
 
 struct KPlacedGlyph {
@@ -210,17 +211,17 @@ void MoveCurrentPosition(KDcState& s, POINT reference, const KTextLayout& layout
     s.position = DeviceToLogical(s, end);
 }
 
-void DrawLines(const KTextLayout& layout, const KTextFrame& frame, KRegion& ink) {
+void DrawLines(const KTextLayout& layout, const KTextFrame& frame, KShapeLimit& limit, KRegion& ink) {
     const KFontLines& lines = layout.font->Lines();
     if (layout.font->Underlined())
         ink = KRegion::Combine(ink,
                                BandRegion(frame, 0, layout.width, lines.underlineOffset,
-                                          lines.underlineOffset + lines.underlineThickness),
+                                          lines.underlineOffset + lines.underlineThickness, limit),
                                KRegionOp::Or);
     if (layout.font->StruckOut())
         ink = KRegion::Combine(ink,
                                BandRegion(frame, 0, layout.width, -lines.strikeOffset,
-                                          -lines.strikeOffset + lines.strikeThickness),
+                                          -lines.strikeOffset + lines.strikeThickness, limit),
                                KRegionOp::Or);
 }
 
@@ -244,9 +245,10 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
         if (rect && (options & ETO_OPAQUE))
             PaintArea(*dc, target, KRegion(clipRect), s.bkColor);
         const KTextFrame frame = FrameFor(s, reference, layout);
+        KShapeLimit limit = DrawingLimit(target.visible.Box());
         if (count > 0 && s.bkMode == OPAQUE) {
             const TEXTMETRICA& tm = layout.font->Metrics();
-            KRegion cell = BandRegion(frame, 0, layout.width, -tm.tmAscent, tm.tmDescent);
+            KRegion cell = BandRegion(frame, 0, layout.width, -tm.tmAscent, tm.tmDescent, limit);
             if (clipped)
                 cell.IntersectRect(clipRect);
             PaintArea(*dc, target, cell, s.bkColor);
@@ -259,7 +261,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
             area = Intersect(area, clipRect);
         KRegion ink = GlyphRegion(placed, area);
         if (count > 0)
-            DrawLines(layout, frame, ink);
+            DrawLines(layout, frame, limit, ink);
         if (clipped)
             ink.IntersectRect(clipRect);
         PaintArea(*dc, target, ink, s.textColor);

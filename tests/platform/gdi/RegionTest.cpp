@@ -74,6 +74,29 @@ TEST(Regions, PolygonAndEllipticRegions) {
     DeleteObject(e);
 }
 
+// Regions have no target to clip them: huge straight-sided ones keep their exact extent, and ones that
+// would need a band for nearly every one of a billion rows are refused rather than built row by row.
+TEST(Regions, HugeRegionsAreExactOrRefused) {
+    constexpr int kFar = 1 << 30;
+    const POINT square[] = {{-kFar, -kFar}, {kFar, -kFar}, {kFar, kFar}, {-kFar, kFar}};
+    HRGN s = CreatePolygonRgn(square, 4, WINDING);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(s, &box), SIMPLEREGION);
+    EXPECT_EQ(box.left, -kFar);
+    EXPECT_EQ(box.bottom, kFar);
+    HRGN r = CreateRoundRectRgn(-kFar, -kFar, kFar, kFar, 8, 8);
+    EXPECT_EQ(GetRgnBox(r, &box), COMPLEXREGION);
+    EXPECT_EQ(box.top, -kFar);
+    EXPECT_TRUE(PtInRegion(r, 0, 0));
+    EXPECT_TRUE(PtInRegion(r, -kFar, 0));
+    EXPECT_FALSE(PtInRegion(r, -kFar, -kFar));
+    const POINT diamond[] = {{0, -kFar}, {kFar, 0}, {0, kFar}, {-kFar, 0}};
+    EXPECT_FALSE(CreatePolygonRgn(diamond, 4, ALTERNATE));
+    EXPECT_FALSE(CreateEllipticRgn(-kFar, -kFar, kFar, kFar));
+    DeleteObject(s);
+    DeleteObject(r);
+}
+
 TEST(Clipping, ClipRectanglesCombineAndSaveWithTheDC) {
     KDibDC dc(10, 10);
     RECT box;

@@ -1,5 +1,7 @@
 #include "GdiTestUtil.h"
 
+#include <functional>
+
 namespace {
 
 constexpr COLORREF kInk = RGB(0, 0, 0);
@@ -172,4 +174,65 @@ TEST(Shapes, HatchBrushWithTransparentBackgroundPaintsOnlyItsLines) {
     EXPECT_EQ(c.Picture(), (Rows{"####", "...."}));
     SelectObject(c.dc, c.brush);
     DeleteObject(hatch);
+}
+
+// Figures whose coordinates reach far beyond a small canvas, as a metafile with a large scale draws them:
+// only what the canvas shows is painted, and drawing them must finish as quickly as a small figure.
+TEST(Shapes, HugeFiguresPaintOnlyWhatTheCanvasShows) {
+    constexpr int kFar = 1 << 30;
+    struct Case {
+        const char* name;
+        int style, width;
+        std::function<void(HDC)> draw;
+        Rows expected;
+    };
+    const Rows filled{"oooooo", "oooooo", "oooooo", "oooooo"};
+    const std::vector<Case> cases = {
+        {"polygon", PS_SOLID, 1,
+         [](HDC dc) {
+             const POINT pts[] = {{-kFar, -kFar}, {kFar, -kFar}, {0, kFar}};
+             Polygon(dc, pts, 3);
+         },
+         filled},
+        {"ellipse", PS_SOLID, 1, [](HDC dc) { Ellipse(dc, -kFar, -kFar, kFar, kFar); }, filled},
+        {"round rect", PS_SOLID, 1, [](HDC dc) { RoundRect(dc, -kFar, -kFar, kFar, kFar, 64, 64); }, filled},
+        {"chord", PS_SOLID, 1, [](HDC dc) { Chord(dc, -kFar, -kFar, kFar, kFar, kFar, 0, -kFar, 0); },
+         Rows{"######", "......", "......", "......"}},
+        {"diagonal line", PS_SOLID, 1,
+         [](HDC dc) {
+             MoveToEx(dc, -kFar, -kFar, nullptr);
+             LineTo(dc, kFar, kFar);
+         },
+         Rows{"#.....", ".#....", "..#...", "...#.."}},
+        {"wide line", PS_SOLID, 3,
+         [](HDC dc) {
+             MoveToEx(dc, -kFar, 1, nullptr);
+             LineTo(dc, kFar, 1);
+         },
+         Rows{"######", "######", "######", "......"}},
+        // The dots keep their phase from the line's far-away start: 805306369 pixels before x = 0 is one
+        // pixel into a three-on, three-off period.
+        {"dotted line", PS_DOT, 1,
+         [](HDC dc) {
+             MoveToEx(dc, -805306369, 2, nullptr);
+             LineTo(dc, kFar, 2);
+         },
+         Rows{"......", "......", "##ooo#", "......"}},
+        {"transparent hatch", PS_NULL, 1,
+         [](HDC dc) {
+             HBRUSH hatch = CreateHatchBrush(HS_HORIZONTAL, kInk);
+             HGDIOBJ old = SelectObject(dc, hatch);
+             SetBkMode(dc, TRANSPARENT);
+             Rectangle(dc, -kFar, -kFar, kFar, kFar);
+             SelectObject(dc, old);
+             DeleteObject(hatch);
+         },
+         Rows{"######", "......", "......", "......"}},
+    };
+    for (const Case& k : cases) {
+        KCanvas c(6, 4, k.style, k.width);
+        SetBkColor(c.dc, kFill);
+        k.draw(c.dc);
+        EXPECT_EQ(c.Picture(), k.expected) << k.name;
+    }
 }
