@@ -417,6 +417,18 @@ void BuildAxis(std::vector<int32_t>& out, int32_t dstLen, int32_t srcStart, int3
     }
 }
 
+// The part of area the target shows; an area already inside a plain rectangle is used as it is, uncopied.
+const KRegion& VisiblePart(const KTarget& target, const KRegion& area, KRegion& clipped) {
+    if (target.visible.IsRect() && !area.IsEmpty()) {
+        const RECT shown = target.visible.Box(), box = area.Box();
+        if (box.left >= shown.left && box.top >= shown.top && box.right <= shown.right &&
+            box.bottom <= shown.bottom)
+            return area;
+    }
+    clipped = KRegion::Combine(area, target.visible, KRegionOp::And);
+    return clipped;
+}
+
 } // namespace
 
 void BuildSourceMap(KSourceMap& map, const RECT& dstNormalised, int32_t dstW, int32_t dstH, int32_t srcX,
@@ -434,7 +446,8 @@ void RasterArea(KTarget& target, const KRegion& area, uint8_t rop, KPatternRows*
                 KSourceMap* source) {
     if (rop == 0xAA)
         return;
-    const KRegion visible = KRegion::Combine(area, target.visible, KRegionOp::And);
+    KRegion clipped;
+    const KRegion& visible = VisiblePart(target, area, clipped);
     const KBitmap& bmp = *target.bmp;
     const int bytes = WorkBytes(bmp);
     const bool packed = bmp.bpp() < 8;

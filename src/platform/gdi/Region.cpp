@@ -156,7 +156,31 @@ bool KRegion::operator==(const KRegion& other) const {
     return true;
 }
 
+KRegion KRegion::ClippedTo(const RECT& rect) const {
+    KRegion result;
+    for (const KBand& band : bands_) {
+        const int32_t top = std::max(band.top, rect.top), bottom = std::min(band.bottom, rect.bottom);
+        if (top >= bottom)
+            continue;
+        std::vector<KSpan> spans;
+        for (const KSpan& span : band.spans) {
+            const int32_t left = std::max(span.left, rect.left), right = std::min(span.right, rect.right);
+            if (left < right)
+                spans.push_back({left, right});
+        }
+        if (!spans.empty())
+            result.bands_.push_back({top, bottom, std::move(spans)});
+    }
+    result.Coalesce();
+    return result;
+}
+
 KRegion KRegion::Combine(const KRegion& a, const KRegion& b, KRegionOp op) {
+    // Clipping to a rectangle, the commonest combination by far, needs no merging of edges.
+    if (op == KRegionOp::And && b.IsRect())
+        return a.ClippedTo(b.Box());
+    if (op == KRegionOp::And && a.IsRect())
+        return b.ClippedTo(a.Box());
     std::vector<int32_t> ys;
     for (const KBand& band : a.bands_) {
         ys.push_back(band.top);

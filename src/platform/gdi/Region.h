@@ -43,6 +43,8 @@ public:
 
     static KRegion Combine(const KRegion& a, const KRegion& b, KRegionOp op);
     void IntersectRect(const RECT& rect) { *this = Combine(*this, KRegion(rect), KRegionOp::And); }
+    // The part of the region inside a normalised rectangle.
+    KRegion ClippedTo(const RECT& rect) const;
 
     const std::vector<KBand>& Bands() const { return bands_; }
 
