@@ -1,4 +1,5 @@
 // Linked as the player is: every class the player registers must be reachable through the registry.
+#include "events/QRVTrigger.h"
 #include "resources/QRVClassRegistry.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,12 @@ uint32_t ClassWordOf(ClassCode code) {
     return QRVObjectCode(code.category, code.kind, 0).GetClassWord();
 }
 
+// A trigger's code is its class with number 0 whatever number it is created with: triggers are told
+// apart by their data, never by a number.
+int32_t ExpectedNumber(const QRVCodedObject& object, int32_t created) {
+    return dynamic_cast<const QRVTrigger*>(&object) ? 0 : created;
+}
+
 TEST(RegisteredClassesTest, EveryPlayerClassIsRegistered) {
     std::vector<uint32_t> words = QRVClassRegistry::GetInstance().GetClassWords();
     for (ClassCode code : kPlayerClasses) {
@@ -35,7 +42,8 @@ TEST(RegisteredClassesTest, EveryRegisteredClassCreatesAnObjectOfItsOwnCode) {
     for (uint32_t word : QRVClassRegistry::GetInstance().GetClassWords()) {
         std::unique_ptr<QRVCodedObject> object(QRVClassRegistry::GetInstance().Create(word, 7));
         ASSERT_NE(object, nullptr) << "class word " << word;
-        EXPECT_EQ(object->GetCode(), QRVObjectCode::FromClassWord(word, 7)) << "class word " << word;
+        EXPECT_EQ(object->GetCode(), QRVObjectCode::FromClassWord(word, ExpectedNumber(*object, 7)))
+            << "class word " << word;
     }
 }
 
