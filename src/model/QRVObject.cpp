@@ -1,10 +1,36 @@
 #include "model/QRVObject.h"
 
+#include "events/QRVNoticeActions.h"
+#include "events/QRVTrigger.h"
 #include "model/QRVContainerCursorGuard.h"
-#include "model/QRVObjectProperties.h"
 #include "model/QRVPageInstance.h"
+#include "model/QRVPageView.h"
+#include "player/QRVApp.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFileFolderGuard.h"
+
+QRVObject::QRVObjectObjectProperties::QRVObjectObjectProperties(const QRVObjectObjectProperties& other)
+    : QRVObjectProperties(other) {
+    CopyFrom(other);
+}
+
+void QRVObject::QRVObjectObjectProperties::Read(QRVCompiledFile& file) {
+    m_Events.Read(file);
+    m_EventMap.Read(file);
+}
+
+void QRVObject::QRVObjectObjectProperties::CopyFrom(const QRVObjectProperties& other) {
+    const auto* object = dynamic_cast<const QRVObjectObjectProperties*>(&other);
+    if (!object || object == this)
+        return;
+    m_Events.CopyFrom(object->m_Events);
+    m_EventMap.CopyFrom(object->m_EventMap);
+}
+
+void QRVObject::QRVObjectObjectProperties::Bind(const QRVObjectCode& viewCode,
+                                                const QRVObjectCode& pageCode) {
+    m_Events.Bind(viewCode, pageCode);
+}
 
 QRVObject::QRVObject(uint32_t classWord, int32_t number) : QRVActionReceiver(classWord, number) {
     Lock();
@@ -37,9 +63,32 @@ void QRVObject::Read(QRVCompiledFile& file) {
     folder.Close();
 }
 
-bool QRVObject::HandleAction(QRVObjectAction& action, QRVActionContext& context) {
-    // The action record with its code arrives with the actions; until then every action is the base's.
-    return QRVActionReceiver::HandleAction(action, context);
+bool QRVObject::HandleAction(QRVObjectAction& action, QRVActionContext&) {
+    const uint32_t code = action.GetActionCode();
+    if (code != kSyncStarted && code != kSyncEnded)
+        return false;
+    // Only a notice built as one names the medium; any other action with these codes is swallowed.
+    if (const auto* notice = dynamic_cast<const QRVSynchronizationObjectAction*>(&action))
+        FireEvents(QRVSynchronizationTrigger(code, notice->m_source));
+    return true;
+}
+
+int32_t QRVObject::FireEvents(const QRVTrigger& trigger) {
+    const QRVObjectObjectProperties* properties = GetObjectProperties();
+    return properties ? properties->m_EventMap.Fire(trigger, properties->m_Events) : 0;
+}
+
+void QRVObject::PostSyncNotice(uint32_t code) {
+    if (!m_view || !m_view->IsScreenView() || !g_pQRVApp)
+        return;
+    QRVSynchronizationObjectAction notice(code, GetCode());
+    notice.SetViewCode(m_viewCode);
+    notice.SetPageCode(m_pageCode);
+    g_pQRVApp->BroadcastAction(notice);
+}
+
+QRVObject::QRVObjectObjectProperties* QRVObject::GetObjectProperties() {
+    return dynamic_cast<QRVObjectObjectProperties*>(GetProperties());
 }
 
 template <class Operation> void QRVObject::ForEachDirectChild(Operation operation) {
@@ -57,6 +106,8 @@ void QRVObject::EnterPageInstance(QRVPageInstance& instance, bool active) {
     m_pageCode = instance.GetPageCode();
     m_view = instance.GetView();
     Register();
+    if (QRVObjectObjectProperties* properties = GetObjectProperties())
+        properties->Bind(m_viewCode, m_pageCode);
     ForEachDirectChild([&instance, active](QRVObject& child) { child.EnterPageInstance(instance, active); });
 }
 

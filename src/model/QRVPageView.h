@@ -20,4 +20,6 @@ public:
     virtual void PlayExitTransition() = 0;
     // The view's whole drawing surface must be drawn again.
     virtual void InvalidateAll() = 0;
+    // The printer's view is not on screen: the media of a page being printed announce nothing.
+    virtual bool IsScreenView() const { return true; }
 };

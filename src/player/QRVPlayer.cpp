@@ -3,10 +3,12 @@
 #include "events/QRVActionContext.h"
 #include "events/QRVActionKinds.h"
 #include "events/QRVEventCondition.h"
+#include "events/QRVNoticeActions.h"
 #include "foundation/QRVException.h"
 #include "model/QRVPage.h"
 #include "model/QRVPageView.h"
 #include "model/QRVPlayerPublication.h"
+#include "model/QRVVariable.h"
 #include "platform/WinTime.h"
 #include "platform/WinUser.h"
 #include "player/QRVPlayerView.h"
@@ -49,14 +51,24 @@ QRVPlayerGotoPageAction AsGotoAction(const QRVObjectAction& action) {
     return converted;
 }
 
+// Text objects that show a variable refresh themselves when they hear of its change.
+void AnnounceVariableChange(const KXString& name) {
+    if (!g_pQRVApp)
+        return;
+    QRVVariableChangedAction changed(name);
+    g_pQRVApp->BroadcastAction(changed);
+}
+
 } // namespace
 
 QRVPlayer::QRVPlayer() : QRVActionReceiver(kServiceClassWord, kPlayerNumber) {
     QRVActionReceiver::SetDirectory(&m_ReceiverRegistry.AsDirectory());
     g_pQRVApp = this;
+    QRVVariable::SetChangeListener(AnnounceVariableChange);
 }
 
 QRVPlayer::~QRVPlayer() {
+    QRVVariable::SetChangeListener(nullptr);
     // Views first, then the window that ticks the queue, then the queue.
     DestroyAllViews();
     m_TimerWindow.reset();
