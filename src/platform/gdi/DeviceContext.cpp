@@ -1,4 +1,5 @@
 #include "platform/gdi/GdiInternal.h"
+#include "platform/metafile/MetaRecorder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -212,6 +213,8 @@ BOOL DeleteDC(HDC hdc) {
 }
 
 int SaveDC(HDC hdc) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SaveDC(hdc);
     KDC* dc = FindDC(hdc);
     if (!dc)
         return 0;
@@ -220,6 +223,8 @@ int SaveDC(HDC hdc) {
 }
 
 BOOL RestoreDC(HDC hdc, int savedDC) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::RestoreDC(hdc, savedDC);
     KDC* dc = FindDC(hdc);
     if (!dc || savedDC == 0)
         return FALSE;
@@ -294,12 +299,16 @@ int GetDeviceCaps(HDC hdc, int index) {
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF c) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SetTextColor(hdc, c);
     return Exchange(hdc, &KDcState::textColor, c, CLR_INVALID);
 }
 COLORREF GetTextColor(HDC hdc) {
     return Read(hdc, &KDcState::textColor, CLR_INVALID);
 }
 COLORREF SetBkColor(HDC hdc, COLORREF c) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SetBkColor(hdc, c);
     return Exchange(hdc, &KDcState::bkColor, c, CLR_INVALID);
 }
 COLORREF GetBkColor(HDC hdc) {
@@ -307,6 +316,8 @@ COLORREF GetBkColor(HDC hdc) {
 }
 
 int SetBkMode(HDC hdc, int mode) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SetBkMode(hdc, mode);
     if (mode != TRANSPARENT && mode != OPAQUE)
         return 0;
     return Exchange(hdc, &KDcState::bkMode, mode, 0);
@@ -316,6 +327,8 @@ int GetBkMode(HDC hdc) {
 }
 
 int SetROP2(HDC hdc, int rop2) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SetROP2(hdc, rop2);
     if (rop2 < R2_BLACK || rop2 > R2_WHITE)
         return 0;
     return Exchange(hdc, &KDcState::rop2, rop2, 0);
@@ -334,6 +347,8 @@ int GetStretchBltMode(HDC hdc) {
 }
 
 int SetPolyFillMode(HDC hdc, int mode) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SetPolyFillMode(hdc, mode);
     if (mode != ALTERNATE && mode != WINDING)
         return 0;
     return Exchange(hdc, &KDcState::polyFillMode, mode, 0);
@@ -365,6 +380,8 @@ BOOL GetBrushOrgEx(HDC hdc, POINT* out) {
 }
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::MoveToEx(hdc, x, y);
     KDcState* s = StateOf(hdc);
     if (!s)
         return FALSE;
@@ -380,6 +397,8 @@ BOOL GetCurrentPositionEx(HDC hdc, POINT* out) {
 // ---- Mapping ----
 
 int SetMapMode(HDC hdc, int mode) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SetMapMode(hdc, mode);
     KDcState* s = StateOf(hdc);
     if (!s || mode < MM_TEXT || mode > MM_ANISOTROPIC)
         return 0;
@@ -425,6 +444,8 @@ int GetMapMode(HDC hdc) {
 }
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SetWindowOrgEx(hdc, x, y);
     KDcState* s = StateOf(hdc);
     if (!s)
         return FALSE;
@@ -438,6 +459,8 @@ BOOL GetWindowOrgEx(HDC hdc, POINT* out) {
 }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SetViewportOrgEx(hdc, x, y);
     KDcState* s = StateOf(hdc);
     if (!s)
         return FALSE;
@@ -493,12 +516,16 @@ BOOL GetExtent(HDC hdc, SIZE KDcState::*field, SIZE* out) {
 } // namespace
 
 BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SetWindowExtEx(hdc, x, y);
     return SetExtent(hdc, &KDcState::windowExt, x, y, previous);
 }
 BOOL GetWindowExtEx(HDC hdc, SIZE* out) {
     return GetExtent(hdc, &KDcState::windowExt, out);
 }
 BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SetViewportExtEx(hdc, x, y);
     return SetExtent(hdc, &KDcState::viewportExt, x, y, previous);
 }
 BOOL GetViewportExtEx(HDC hdc, SIZE* out) {

@@ -1,4 +1,5 @@
 #include "platform/gdi/GdiInternal.h"
+#include "platform/metafile/MetaRecorder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -178,12 +179,16 @@ BOOL DeleteObject(HGDIOBJ object) {
     if (it == t.objects.end())
         return FALSE;
     // A DC that still holds the object keeps it alive until it selects another one.
-    if (!it->second->stock)
+    if (!it->second->stock) {
+        KMetaDc::ObjectDeleted(object);
         t.objects.erase(it);
+    }
     return TRUE;
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SelectObject(hdc, object);
     KDC* dc = FindDC(hdc);
     std::shared_ptr<KGdiObject> o = FindObject(object);
     if (!dc || !o)

@@ -1,5 +1,6 @@
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/ShapeRegions.h"
+#include "platform/metafile/MetaRecorder.h"
 
 #include <algorithm>
 
@@ -180,6 +181,8 @@ int ExtSelectClipRgn(HDC hdc, HRGN region, int mode) {
 }
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::IntersectClipRect(hdc, left, top, right, bottom);
     KDC* dc = FindDC(hdc);
     if (!dc)
         return ERROR;
@@ -188,6 +191,8 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::ExcludeClipRect(hdc, left, top, right, bottom);
     KDC* dc = FindDC(hdc);
     if (!dc)
         return ERROR;

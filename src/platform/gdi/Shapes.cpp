@@ -1,5 +1,6 @@
 #include "platform/gdi/Raster.h"
 #include "platform/gdi/ShapeRegions.h"
+#include "platform/metafile/MetaRecorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -324,6 +325,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::LineTo(hdc, x, y);
     KShapeCall call;
     if (!call.Begin(hdc))
         return FALSE;
@@ -334,6 +337,8 @@ BOOL LineTo(HDC hdc, int x, int y) {
 }
 
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::Polyline(hdc, points, count);
     KShapeCall call;
     if (!points || count < 2 || !call.Begin(hdc))
         return FALSE;
@@ -376,6 +381,8 @@ BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
 
 // The right and bottom edges lie outside; without a pen the figure is one pixel smaller still.
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::Rectangle(hdc, left, top, right, bottom);
     KShapeCall call;
     if (!call.Begin(hdc))
         return FALSE;
@@ -408,6 +415,8 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidt
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::Ellipse(hdc, left, top, right, bottom);
     KShapeCall call;
     if (!call.Begin(hdc))
         return FALSE;
@@ -418,6 +427,8 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::PolyPolygon(hdc, points, counts, polygons);
     KShapeCall call;
     if (!points || !counts || polygons <= 0 || !call.Begin(hdc))
         return FALSE;
@@ -445,17 +456,25 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
 }
 
 BOOL Polygon(HDC hdc, const POINT* points, int count) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::Polygon(hdc, points, count);
     const INT counts[1] = {count};
     return PolyPolygon(hdc, points, counts, 1);
 }
 
 BOOL Arc(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::Arc(hdc, l, t, r, b, xs, ys, xe, ye);
     return DrawArcFigure(hdc, KArcKind::Arc, l, t, r, b, xs, ys, xe, ye);
 }
 BOOL Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::Chord(hdc, l, t, r, b, xs, ys, xe, ye);
     return DrawArcFigure(hdc, KArcKind::Chord, l, t, r, b, xs, ys, xe, ye);
 }
 BOOL Pie(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::Pie(hdc, l, t, r, b, xs, ys, xe, ye);
     return DrawArcFigure(hdc, KArcKind::Pie, l, t, r, b, xs, ys, xe, ye);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/gdi/TextInternal.h"
+#include "platform/metafile/MetaRecorder.h"
 
 #include <algorithm>
 
@@ -72,6 +73,8 @@ bool LayoutText(const KDcState& s, const char* text, int count, const INT* dx, K
 }
 
 UINT SetTextAlign(HDC hdc, UINT align) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SetTextAlign(hdc, align);
     KDcState* s = StateOf(hdc);
     if (!s)
         return GDI_ERROR;
@@ -86,6 +89,8 @@ UINT GetTextAlign(HDC hdc) {
 }
 
 int SetTextCharacterExtra(HDC hdc, int extra) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::SetTextCharacterExtra(hdc, extra);
     KDcState* s = StateOf(hdc);
     if (!s)
         return static_cast<int>(0x80000000u);

@@ -1,6 +1,7 @@
 #include "platform/gdi/Raster.h"
 #include "platform/gdi/ShapeRegions.h"
 #include "platform/gdi/TextInternal.h"
+#include "platform/metafile/MetaRecorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,6 +275,8 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
 }
 
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
+    if (IsMetaFileDC(hdc))
+        return KMetaDc::TextOutA(hdc, x, y, text, count);
     if (count < 0)
         return FALSE;
     return ExtTextOutA(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
