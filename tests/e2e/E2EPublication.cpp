@@ -1,0 +1,123 @@
+#include "e2e/E2EPublication.h"
+
+#include "platform/Surface.h"
+#include "platform/backends/headless/PngWriter.h"
+#include "support/builder/PageWriters.h"
+#include "support/builder/PublicationBuilder.h"
+
+#include <cstdlib>
+
+namespace e2e {
+
+namespace {
+
+constexpr uint32_t kFileVersion = 0x04000000;
+constexpr qrvbuild::CodeValue kPlayer{0, 0, 1};
+constexpr qrvbuild::CodeValue kScoreManager{0, 0, 4};
+constexpr uint32_t kBeepCode = 100, kGotoCode = 101, kExitCode = 102, kScoreAnswerCode = 800;
+
+qrvbuild::FieldWriter Command(const qrvbuild::CodeValue& target, uint32_t code) {
+    qrvbuild::ActionHeader header;
+    header.target = target;
+    header.code = code;
+    return qrvbuild::ActionBase(header, kFileVersion);
+}
+
+qrvbuild::FieldWriter ChapterRecord(const Chapter& chapter) {
+    qrvbuild::ChapterPropertiesFields fields;
+    fields.ownWindow = chapter.ownWindow;
+    fields.title = chapter.title;
+    fields.positionX = 700;
+    fields.positionY = 10;
+    fields.windowWidth = 300;
+    fields.windowHeight = 200;
+    return qrvbuild::ChapterPropertiesData(fields);
+}
+
+qrvbuild::FieldWriter PageRecord(const Page& page) {
+    qrvbuild::PageFields fields;
+    fields.colour = page.colour;
+    fields.right = kPageWidth;
+    fields.bottom = kPageHeight;
+    fields.title = "Page " + std::to_string(page.number);
+    fields.autoAdvanceMs = page.autoAdvanceMs;
+    fields.autoAdvanceTarget = page.autoAdvanceTarget;
+    return qrvbuild::PageData(fields);
+}
+
+long TimeOfLine(const std::string& line) {
+    const size_t at = line.find("\"t\":");
+    return at == std::string::npos ? -1 : std::strtol(line.c_str() + at + 4, nullptr, 10);
+}
+
+} // namespace
+
+bool Publication::Write(const std::string& path) const {
+    qrvbuild::PublicationBuilder builder(kFileVersion);
+    qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(builder.Root(), 24);
+    qrvbuild::AddPublicationProperties(publication, properties,
+                                       qrvbuild::PublicationPropertiesData(properties));
+    for (const Chapter& chapter : chapters) {
+        qrvbuild::FolderBuilder& folder =
+            qrvbuild::AddChapter(publication, chapter.number, ChapterRecord(chapter), {});
+        for (const Page& page : chapter.pages)
+            qrvbuild::AddPageWithEvents(folder, page.number, PageRecord(page), page.behaviour);
+    }
+    return builder.WriteFile(path);
+}
+
+qrvbuild::PageAction Beep(uint32_t delay) {
+    return {qrvbuild::eventkind::kAction, Command(kPlayer, kBeepCode), delay};
+}
+
+qrvbuild::PageAction Goto(const qrvbuild::CodeValue& page, uint32_t delay) {
+    qrvbuild::FieldWriter record = Command(kPlayer, kGotoCode);
+    qrvbuild::GotoPageFields(record, {0, 0, 0}, page);
+    return {qrvbuild::eventkind::kGotoPage, record, delay};
+}
+
+qrvbuild::PageAction Exit(uint32_t delay) {
+    qrvbuild::FieldWriter record = Command(kPlayer, kExitCode);
+    qrvbuild::GotoPageFields(record, {0, 0, 0}, {0, 0, 0});
+    return {qrvbuild::eventkind::kGotoPage, record, delay};
+}
+
+qrvbuild::PageAction ScoreAnswer(int32_t points, uint32_t delay) {
+    qrvbuild::FieldWriter record = Command(kScoreManager, kScoreAnswerCode);
+    qrvbuild::ScoreFields(record, 0, points, "");
+    return {qrvbuild::eventkind::kScore, record, delay};
+}
+
+qrvbuild::FieldWriter VariableCondition(uint8_t op, const std::string& name, const std::string& value) {
+    return qrvbuild::ConditionRecord(op, 0, name, value, kFileVersion);
+}
+
+std::vector<std::string> LinesOf(const PlayerRun& run, const std::string& ev) {
+    const std::string needle = "\"ev\":\"" + ev + "\"";
+    std::vector<std::string> lines;
+    for (const std::string& line : run.logLines)
+        if (line.find(needle) != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+std::vector<long> TimesOf(const PlayerRun& run, const std::string& ev) {
+    std::vector<long> times;
+    for (const std::string& line : LinesOf(run, ev))
+        times.push_back(TimeOfLine(line));
+    return times;
+}
+
+long LastTime(const PlayerRun& run) {
+    return run.logLines.empty() ? -1 : TimeOfLine(run.logLines.back());
+}
+
+uint32_t ShotPixel(const std::string& pngPath, int x, int y) {
+    KSurface shot;
+    if (!ReadSurfacePng(pngPath, shot) || x < 0 || y < 0 || x >= shot.width || y >= shot.height)
+        return 0xFFFFFFFFu;
+    const uint8_t* pixel = shot.Row(y) + x * 3;
+    return uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+}
+
+} // namespace e2e

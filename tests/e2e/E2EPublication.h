@@ -1,0 +1,70 @@
+// Small publications for the end-to-end tests: chapters of plain coloured pages whose auto-start events
+// carry the actions under test, and the readings of a run's log and shots.
+#pragma once
+
+#include "e2e/PlayerProcess.h"
+#include "support/builder/EventRecords.h"
+#include "support/builder/ModelWriters.h"
+#include "support/builder/PageEventWriters.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Pages smaller than the window, so that the margins around them show the page's colour.
+constexpr int32_t kPageWidth = 200;
+constexpr int32_t kPageHeight = 100;
+
+struct Page {
+    int32_t number = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    int32_t autoAdvanceMs = -1;
+    qrvbuild::CodeFields autoAdvanceTarget{-1, -1, -1};
+    qrvbuild::PageBehaviour behaviour;
+};
+
+struct Chapter {
+    int32_t number = 1;
+    bool ownWindow = false;
+    std::string title = "Chapter";
+    std::vector<Page> pages;
+};
+
+struct Publication {
+    qrvbuild::PublicationPropertiesFields properties;
+    std::vector<Chapter> chapters;
+
+    // The compiled file; false when it could not be written.
+    bool Write(const std::string& path) const;
+};
+
+// Actions of the auto-start events, each after its delay.
+qrvbuild::PageAction Beep(uint32_t delay);
+qrvbuild::PageAction Goto(const qrvbuild::CodeValue& page, uint32_t delay);
+qrvbuild::PageAction Exit(uint32_t delay);
+// Adds the points to SCORE_VALUE and one to SCORE_TOTAL.
+qrvbuild::PageAction ScoreAnswer(int32_t points, uint32_t delay);
+// A condition on a variable: operator 2 equal, 3 not equal.
+qrvbuild::FieldWriter VariableCondition(uint8_t op, const std::string& name, const std::string& value);
+
+// The page codes that goto resolves in the view.
+constexpr qrvbuild::CodeValue kNextPage{0, 0, 8};
+constexpr qrvbuild::CodeValue kPreviousPage{0, 0, 9};
+constexpr qrvbuild::CodeValue kHistoryBack{0, 0, 10};
+constexpr qrvbuild::CodeValue kHistoryForward{0, 0, 11};
+constexpr qrvbuild::CodeValue PageCode(int32_t number) {
+    return qrvbuild::CodeValue{0, 4, number};
+}
+
+// The log lines whose "ev" is ev, and the "t" of each.
+std::vector<std::string> LinesOf(const PlayerRun& run, const std::string& ev);
+std::vector<long> TimesOf(const PlayerRun& run, const std::string& ev);
+// The "t" of the run's last line; -1 without lines.
+long LastTime(const PlayerRun& run);
+
+// 0x00bbggrr of a shot's pixel, 0xFFFFFFFF when the shot cannot be read or the pixel lies outside it.
+uint32_t ShotPixel(const std::string& pngPath, int x, int y);
+
+} // namespace e2e
