@@ -4,6 +4,7 @@
 #include "model/QRVPlayerPage.h"
 #include "model/QRVPlayerPublication.h"
 #include "model/QRVVariableList.h"
+#include "model/QRVWindowPlacement.h"
 #include "platform/WinUser.h"
 #include "qrvfile/BuiltFile.h"
 #include "support/builder/ModelWriters.h"
@@ -313,6 +314,18 @@ TEST_F(PublicationTest, WindowsArePlacedInTheFreeScreenSpace) {
     EXPECT_EQ(placement.top, 0);
     EXPECT_EQ(chapter->GetWindowStyle(),
               WS_POPUP | WS_CAPTION | WS_BORDER | WS_HSCROLL | WS_VSCROLL | 0x10000u);
+}
+
+// Stored percentages far outside 0-100 give positions no 32-bit number holds: they come out as the
+// processor's out-of-range conversion answers, the smallest 32-bit number.
+TEST_F(PublicationTest, PlacementsBeyondThe32BitRangeComeOutAsTheSmallestNumber) {
+    for (int32_t percent : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(percent);
+        const QRVWindowPlacement placement = PlaceInFreeScreenSpace(100, 100, percent, percent);
+        EXPECT_EQ(placement.left, INT32_MIN);
+        EXPECT_EQ(placement.top, INT32_MIN);
+        EXPECT_EQ(placement.width, 100);
+    }
 }
 
 TEST_F(PublicationTest, AnEightBitPublicationKeepsItsColoursAndOtherDepthsFollowTheScreen) {
