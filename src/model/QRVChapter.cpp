@@ -14,14 +14,14 @@ constexpr int32_t kDrawsPerPage = 4;
 
 void OuterFrameSize(uint32_t frameStyle, bool caption, int32_t& width, int32_t& height) {
     if (frameStyle == 0) {
-        width += 2 * GetSystemMetrics(SM_CXFRAME);
-        height += 2 * GetSystemMetrics(SM_CXFRAME);
+        width = WrapAdd32(width, 2 * GetSystemMetrics(SM_CXFRAME));
+        height = WrapAdd32(height, 2 * GetSystemMetrics(SM_CXFRAME));
     } else if (frameStyle == 1 && caption) {
-        width += 2 * GetSystemMetrics(SM_CXFRAME);
-        height += 2 * GetSystemMetrics(SM_CYFRAME);
+        width = WrapAdd32(width, 2 * GetSystemMetrics(SM_CXFRAME));
+        height = WrapAdd32(height, 2 * GetSystemMetrics(SM_CYFRAME));
     } else if (frameStyle == 1) {
-        width += 2 * GetSystemMetrics(SM_CXBORDER);
-        height += 2 * GetSystemMetrics(SM_CXBORDER);
+        width = WrapAdd32(width, 2 * GetSystemMetrics(SM_CXBORDER));
+        height = WrapAdd32(height, 2 * GetSystemMetrics(SM_CXBORDER));
     }
 }
 
@@ -88,8 +88,8 @@ bool QRVChapter::GetWindowPlacement(QRVWindowPlacement& placement) const {
     int32_t width = 0;
     int32_t height = p.m_Caption ? GetSystemMetrics(SM_CYCAPTION) : 0;
     if (p.m_FrameStyle == 0 || p.m_FrameStyle == 1) {
-        width += p.m_WindowWidth;
-        height += p.m_WindowHeight;
+        width = WrapAdd32(width, p.m_WindowWidth);
+        height = WrapAdd32(height, p.m_WindowHeight);
         OuterFrameSize(p.m_FrameStyle, p.m_Caption, width, height);
     }
     placement = PlaceInFreeScreenSpace(width, height, p.m_PositionX, p.m_PositionY);

@@ -208,11 +208,11 @@ QRVWindowPlacement QRVPublication::GetWindowPlacement() const {
     int32_t width = 0;
     int32_t height = p.m_Caption ? GetSystemMetrics(SM_CYCAPTION) : 0;
     if (p.m_FrameStyle == 0 || (p.m_FrameStyle == 1 && p.m_Caption)) {
-        width = p.m_Width + 2 * GetSystemMetrics(SM_CXFRAME);
-        height += p.m_Height + 2 * GetSystemMetrics(SM_CXFRAME);
+        width = WrapAdd32(p.m_Width, 2 * GetSystemMetrics(SM_CXFRAME));
+        height = WrapAdd32(height, WrapAdd32(p.m_Height, 2 * GetSystemMetrics(SM_CXFRAME)));
     } else if (p.m_FrameStyle == 1) {
-        width = p.m_Width + 2 * GetSystemMetrics(SM_CXBORDER);
-        height += p.m_Height + 2 * GetSystemMetrics(SM_CXBORDER);
+        width = WrapAdd32(p.m_Width, 2 * GetSystemMetrics(SM_CXBORDER));
+        height = WrapAdd32(height, WrapAdd32(p.m_Height, 2 * GetSystemMetrics(SM_CXBORDER)));
     }
     return PlaceInFreeScreenSpace(width, height, p.m_PositionX, p.m_PositionY);
 }

@@ -22,8 +22,8 @@ int32_t TruncateToInt32(long double value) {
 
 QRVWindowPlacement PlaceInFreeScreenSpace(int32_t outerWidth, int32_t outerHeight, int32_t percentX,
                                           int32_t percentY) {
-    const int32_t freeWidth = GetSystemMetrics(SM_CXSCREEN) - outerWidth;
-    const int32_t freeHeight = GetSystemMetrics(SM_CYSCREEN) - outerHeight;
+    const int32_t freeWidth = WrapSub32(GetSystemMetrics(SM_CXSCREEN), outerWidth);
+    const int32_t freeHeight = WrapSub32(GetSystemMetrics(SM_CYSCREEN), outerHeight);
     QRVWindowPlacement placement;
     // The horizontal product is rounded to single precision before it is cut, the vertical one is cut
     // from extended precision, so 143.99999 free-space pixels stay 143 and 191.99999 become 192.
