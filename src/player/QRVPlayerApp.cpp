@@ -214,8 +214,9 @@ void QRVPlayerApp::StartInactivityTimer() {
 bool QRVPlayerApp::ShowFirstPage() {
     QRVObjectCode firstPage = m_Publication->GetFirstPageCode();
     if (!firstPage.IsNone()) {
-        // A run whose first page could not be shown anywhere has no window to go on in.
-        return GotoStartPage(firstPage, kStartViewCode) != 0 || HasAnyView();
+        // A run whose first page could not be shown has no window to go on in: the view made for it
+        // never showed its window, and nothing could end the run.
+        return GotoStartPage(firstPage, kStartViewCode) != 0;
     }
     for (int32_t number = 1; number <= kLastNumberedStartPage; ++number) {
         if (GotoStartPage(QRVObjectCode(kPageCategory, kPageKind, number), QRVObjectCode::None()))

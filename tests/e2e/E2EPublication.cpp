@@ -92,6 +92,27 @@ qrvbuild::FieldWriter VariableCondition(uint8_t op, const std::string& name, con
     return qrvbuild::ConditionRecord(op, 0, name, value, kFileVersion);
 }
 
+Page ColouredPage(int32_t number, uint32_t colour, std::vector<qrvbuild::PageEvent> events) {
+    Page page;
+    page.number = number;
+    page.colour = colour;
+    page.behaviour.events = std::move(events);
+    return page;
+}
+
+qrvbuild::PageEvent Event(std::vector<qrvbuild::PageAction> actions) {
+    qrvbuild::PageEvent event;
+    event.actions = std::move(actions);
+    return event;
+}
+
+qrvbuild::PageEvent EventWhen(const std::string& variable, int value, qrvbuild::PageAction action,
+                              uint8_t op) {
+    qrvbuild::PageEvent event = Event({std::move(action)});
+    event.condition = VariableCondition(op, variable, std::to_string(value));
+    return event;
+}
+
 std::vector<std::string> LinesOf(const PlayerRun& run, const std::string& ev) {
     const std::string needle = "\"ev\":\"" + ev + "\"";
     std::vector<std::string> lines;
@@ -118,6 +139,34 @@ uint32_t ShotPixel(const std::string& pngPath, int x, int y) {
         return 0xFFFFFFFFu;
     const uint8_t* pixel = shot.Row(y) + x * 3;
     return uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+}
+
+void PlayerTest::SetUp() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_Directory =
+        std::filesystem::path(::testing::TempDir()) / "qrv_e2e" / test->test_suite_name() / test->name();
+    std::filesystem::remove_all(m_Directory);
+    std::filesystem::create_directories(m_Directory);
+}
+
+void PlayerTest::Play(const Publication& publication, const std::string& script) {
+    const std::string path = ShotPath("publication.qrv");
+    ASSERT_TRUE(publication.Write(path));
+    m_Run = RunPlayer({path}, script, m_Directory.string());
+}
+
+std::vector<uint32_t> PlayerTest::ColoursAt(const Publication& publication, const std::vector<long>& times,
+                                            long endTime) {
+    std::string script;
+    for (size_t i = 0; i < times.size(); ++i)
+        script += std::to_string(times[i]) + " shot " + ShotPath("shot" + std::to_string(i) + ".png") + "\n";
+    script += std::to_string(endTime) + " end\n";
+    Play(publication, script);
+    EXPECT_EQ(m_Run.exitStatus, 0);
+    std::vector<uint32_t> colours;
+    for (size_t i = 0; i < times.size(); ++i)
+        colours.push_back(ShotPixel(ShotPath("shot" + std::to_string(i) + ".png"), 2, 2));
+    return colours;
 }
 
 } // namespace e2e

@@ -7,7 +7,10 @@
 #include "support/builder/ModelWriters.h"
 #include "support/builder/PageEventWriters.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,15 @@ qrvbuild::PageAction ScoreAnswer(int32_t points, uint32_t delay);
 // A condition on a variable: operator 2 equal, 3 not equal.
 qrvbuild::FieldWriter VariableCondition(uint8_t op, const std::string& name, const std::string& value);
 
+constexpr uint8_t kEqual = 2, kNotEqual = 3;
+
+// A page of the given colour whose events all run when it is entered.
+Page ColouredPage(int32_t number, uint32_t colour, std::vector<qrvbuild::PageEvent> events = {});
+qrvbuild::PageEvent Event(std::vector<qrvbuild::PageAction> actions);
+// An event whose action is delivered only when the variable holds the value as it falls due.
+qrvbuild::PageEvent EventWhen(const std::string& variable, int value, qrvbuild::PageAction action,
+                              uint8_t op = kEqual);
+
 // The page codes that goto resolves in the view.
 constexpr qrvbuild::CodeValue kNextPage{0, 0, 8};
 constexpr qrvbuild::CodeValue kPreviousPage{0, 0, 9};
@@ -66,5 +78,22 @@ long LastTime(const PlayerRun& run);
 
 // 0x00bbggrr of a shot's pixel, 0xFFFFFFFF when the shot cannot be read or the pixel lies outside it.
 uint32_t ShotPixel(const std::string& pngPath, int x, int y);
+
+// A directory of its own for each test, the publication written into it and played by the program.
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // Plays the publication with the script; the run's log is kept in m_Run.
+    void Play(const Publication& publication, const std::string& script);
+    // Plays it with a shot of window 0 at each time and answers the colour that each shot shows in the
+    // margin around the page.
+    std::vector<uint32_t> ColoursAt(const Publication& publication, const std::vector<long>& times,
+                                    long endTime);
+    std::string ShotPath(const std::string& name) const { return (m_Directory / name).string(); }
+
+    std::filesystem::path m_Directory;
+    PlayerRun m_Run;
+};
 
 } // namespace e2e

@@ -4,74 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
-namespace fs = std::filesystem;
 using e2e::Beep;
+using e2e::ColouredPage;
+using e2e::Event;
+using e2e::EventWhen;
 using e2e::Goto;
 using e2e::PageCode;
 using e2e::ScoreAnswer;
-using e2e::VariableCondition;
 
 constexpr uint32_t kRed = 0x000000FF, kGreen = 0x0000FF00, kBlue = 0x00FF0000, kYellow = 0x0000FFFF;
-constexpr uint8_t kEqual = 2;
 
-class NavigationTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Directory = fs::path(::testing::TempDir()) / "qrv_e2e_navigation" / test->name();
-        fs::remove_all(m_Directory);
-        fs::create_directories(m_Directory);
-    }
-
-    // Plays the publication with a shot of the main window at each time and answers the colour that each
-    // shot shows in the margin around the page.
-    std::vector<uint32_t> ColoursAt(const e2e::Publication& publication, const std::vector<long>& times,
-                                    long endTime) {
-        const std::string path = (m_Directory / "navigation.qrv").string();
-        EXPECT_TRUE(publication.Write(path));
-        std::string script;
-        for (size_t i = 0; i < times.size(); ++i)
-            script += std::to_string(times[i]) + " shot " + ShotPath(i) + "\n";
-        script += std::to_string(endTime) + " end\n";
-        m_Run = RunPlayer({path}, script, m_Directory.string());
-        EXPECT_EQ(m_Run.exitStatus, 0);
-        std::vector<uint32_t> colours;
-        for (size_t i = 0; i < times.size(); ++i)
-            colours.push_back(e2e::ShotPixel(ShotPath(i), 2, 2));
-        return colours;
-    }
-
-    std::string ShotPath(size_t index) const {
-        return (m_Directory / ("shot" + std::to_string(index) + ".png")).string();
-    }
-
-    fs::path m_Directory;
-    PlayerRun m_Run;
-};
-
-e2e::Page ColouredPage(int32_t number, uint32_t colour, std::vector<qrvbuild::PageEvent> events = {}) {
-    e2e::Page page;
-    page.number = number;
-    page.colour = colour;
-    page.behaviour.events = std::move(events);
-    return page;
-}
-
-qrvbuild::PageEvent Event(std::vector<qrvbuild::PageAction> actions) {
-    qrvbuild::PageEvent event;
-    event.actions = std::move(actions);
-    return event;
-}
-
-qrvbuild::PageEvent EventWhen(const std::string& variable, int value, qrvbuild::PageAction action) {
-    qrvbuild::PageEvent event = Event({std::move(action)});
-    event.condition = VariableCondition(kEqual, variable, std::to_string(value));
-    return event;
-}
+using NavigationTest = e2e::PlayerTest;
 
 TEST_F(NavigationTest, TheFirstPageShownIsTheFirstOfTheFirstChapterWithPages) {
     e2e::Publication publication;
