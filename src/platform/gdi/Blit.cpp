@@ -111,6 +111,11 @@ bool BlitToTarget(const KDcState& dstState, KTarget& target, int32_t dx, int32_t
     }
     if (sw == 0 || sh == 0)
         return false;
+    const RECT visible = target.visible.Box();
+    const RECT shown{std::max(dstRect.left, visible.left), std::max(dstRect.top, visible.top),
+                     std::min(dstRect.right, visible.right), std::min(dstRect.bottom, visible.bottom)};
+    if (shown.left >= shown.right || shown.top >= shown.bottom)
+        return true;
     // Overlapping pixels of one bitmap are read from a copy so that no row reads what this blit wrote.
     KBitmap copy;
     if (src->bits == target.bmp->bits) {
@@ -130,7 +135,7 @@ bool BlitToTarget(const KDcState& dstState, KTarget& target, int32_t dx, int32_t
     KRowSource rows(*src, *target.bmp, fromDc, text, bk, srcBk);
     KSourceMap map;
     map.rows = &rows;
-    BuildSourceMap(map, dstRect, dw, dh, sx, sy, sw, sh, *src);
+    BuildSourceMap(map, dstRect, shown, dw, dh, sx, sy, sw, sh, *src);
     RasterArea(target, KRegion(dstRect), rop3, patternRows, &map);
     return true;
 }

@@ -405,15 +405,16 @@ const uint8_t* KPatternRows::Fetch(int32_t y, int32_t x0, int32_t n) {
 
 namespace {
 
-void BuildAxis(std::vector<int32_t>& out, int32_t dstLen, int32_t srcStart, int32_t srcLen, bool mirror,
-               int32_t srcLimit) {
-    out.resize(static_cast<size_t>(dstLen));
-    for (int32_t i = 0; i < dstLen; ++i) {
+// Source pixels for the destination pixels [from, to) of an axis of dstLen pixels.
+void BuildAxis(std::vector<int32_t>& out, int32_t dstLen, int32_t from, int32_t to, int32_t srcStart,
+               int32_t srcLen, bool mirror, int32_t srcLimit) {
+    out.resize(static_cast<size_t>(to - from));
+    for (int32_t i = from; i < to; ++i) {
         const int32_t j = mirror ? dstLen - 1 - i : i;
         const int32_t s =
             srcStart +
             (dstLen == srcLen ? j : static_cast<int32_t>(static_cast<int64_t>(j) * srcLen / dstLen));
-        out[i] = (s >= 0 && s < srcLimit) ? s : -1;
+        out[i - from] = (s >= 0 && s < srcLimit) ? s : -1;
     }
 }
 
@@ -431,14 +432,16 @@ const KRegion& VisiblePart(const KTarget& target, const KRegion& area, KRegion& 
 
 } // namespace
 
-void BuildSourceMap(KSourceMap& map, const RECT& dstNormalised, int32_t dstW, int32_t dstH, int32_t srcX,
-                    int32_t srcY, int32_t srcW, int32_t srcH, const KBitmap& source) {
-    map.dst = dstNormalised;
+void BuildSourceMap(KSourceMap& map, const RECT& dstNormalised, const RECT& shown, int32_t dstW, int32_t dstH,
+                    int32_t srcX, int32_t srcY, int32_t srcW, int32_t srcH, const KBitmap& source) {
+    map.dst = shown;
     const int32_t sx0 = srcW < 0 ? srcX + srcW : srcX, sy0 = srcH < 0 ? srcY + srcH : srcY;
     const int32_t aw = std::abs(dstW), ah = std::abs(dstH), asw = std::abs(srcW), ash = std::abs(srcH);
     const bool mirrorX = (dstW < 0) != (srcW < 0), mirrorY = (dstH < 0) != (srcH < 0);
-    BuildAxis(map.xs, aw, sx0, asw, mirrorX, source.width);
-    BuildAxis(map.ys, ah, sy0, ash, mirrorY, source.height);
+    BuildAxis(map.xs, aw, shown.left - dstNormalised.left, shown.right - dstNormalised.left, sx0, asw,
+              mirrorX, source.width);
+    BuildAxis(map.ys, ah, shown.top - dstNormalised.top, shown.bottom - dstNormalised.top, sy0, ash, mirrorY,
+              source.height);
     map.contiguous = !mirrorX && aw == asw;
 }
 

@@ -65,15 +65,16 @@ private:
 // Maps destination device pixels onto source bitmap pixels for a blit.
 struct KSourceMap {
     KRowSource* rows = nullptr;
-    RECT dst;                // normalised destination rectangle, device coordinates
+    RECT dst;                // the mapped part of the destination, device coordinates
     std::vector<int32_t> xs; // per destination column: source column, or -1 outside the source
     std::vector<int32_t> ys; // per destination row
     bool contiguous = false; // xs runs up by one: rows are read straight
 };
 
-// Builds the column and row maps for a nearest-neighbour blit; extents may be negative (mirroring).
-void BuildSourceMap(KSourceMap& map, const RECT& dstNormalised, int32_t dstW, int32_t dstH, int32_t srcX,
-                    int32_t srcY, int32_t srcW, int32_t srcH, const KBitmap& source);
+// Builds the column and row maps for a nearest-neighbour blit; extents may be negative (mirroring). Only
+// the part `shown` of the destination is mapped, so that a stretch far past its target costs what it shows.
+void BuildSourceMap(KSourceMap& map, const RECT& dstNormalised, const RECT& shown, int32_t dstW, int32_t dstH,
+                    int32_t srcX, int32_t srcY, int32_t srcW, int32_t srcH, const KBitmap& source);
 
 // Runs rop over every visible pixel of area (device coordinates) of the target.
 void RasterArea(KTarget& target, const KRegion& area, uint8_t rop, KPatternRows* pattern, KSourceMap* source);

@@ -129,6 +129,26 @@ TEST(Blit, StretchMirrorsOnNegativeExtentsAndRepeatsPixels) {
     EXPECT_EQ(GetRValue(GetPixel(dst.dc, 1, 0)), 2);
 }
 
+// A metafile with a large scale stretches a picture far past the canvas: only the columns and rows the
+// canvas shows are mapped onto the source, mirrored or not.
+TEST(Blit, HugeStretchMapsOnlyWhatTheCanvasShows) {
+    constexpr int kFar = 1 << 29;
+    KDibDC src(2, 1), dst(6, 2);
+    SetPixel(src.dc, 0, 0, RGB(1, 0, 0));
+    SetPixel(src.dc, 1, 0, RGB(2, 0, 0));
+    auto reds = [&](int y) {
+        std::string s;
+        for (int x = 0; x < 6; ++x)
+            s += char('0' + GetRValue(GetPixel(dst.dc, x, y)));
+        return s;
+    };
+    StretchBlt(dst.dc, 3 - kFar, -kFar, 2 * kFar, 2 * kFar, src.dc, 0, 0, 2, 1, SRCCOPY);
+    EXPECT_EQ(reds(0), "111222");
+    EXPECT_EQ(reds(1), "111222");
+    StretchBlt(dst.dc, 3 + kFar, -kFar, -2 * kFar, 2 * kFar, src.dc, 0, 0, 2, 1, SRCCOPY);
+    EXPECT_EQ(reds(1), "222111");
+}
+
 TEST(Blit, ClipLimitsTheDestinationAndOriginsMoveBothSides) {
     KDibDC src(4, 4), dst(4, 4);
     src.Fill(RGB(9, 9, 9));
