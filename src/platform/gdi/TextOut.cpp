@@ -138,9 +138,10 @@ private:
 
 // The pixels the glyphs cover within `area`, gathered into a mask a row at a time and read back as spans.
 KRegion GlyphRegion(const std::vector<KPlacedGlyph>& placed, const RECT& area) {
-    const int32_t w = area.right - area.left, h = area.bottom - area.top;
-    if (w <= 0 || h <= 0 || placed.empty())
+    // An empty visible box may come inverted across the whole plane: compare before subtracting.
+    if (area.right <= area.left || area.bottom <= area.top || placed.empty())
         return KRegion();
+    const int32_t w = area.right - area.left, h = area.bottom - area.top;
     KInkMask mask(w, h);
     for (const KPlacedGlyph& g : placed) {
         const int32_t y0 = std::max(g.y, area.top), y1 = std::min(g.y + g.glyph->height, area.bottom);
