@@ -32,15 +32,6 @@ struct KWindowNotice {
     bool visible = false;
 };
 
-// A message box that the modal loop is running; the backend may show it or answer it.
-struct KMessageBoxNotice {
-    HWND owner;
-    std::string text;
-    std::string caption;
-    UINT type = 0;         // MB_ flags as given
-    int defaultAnswer = 0; // the ID of the default button
-};
-
 // Mouse buttons as the backends report them.
 enum class KMouseButton { Left, Right, Middle };
 
@@ -101,9 +92,6 @@ public:
     // New pixels of a top-level window's client surface, in surface coordinates.
     virtual void Present(HWND topLevel, const KSurface& surface, const RECT* rects, size_t count) = 0;
 
-    // A message box started / ended. The answer arrives through KInputSink::DialogAnswer.
-    virtual void MessageBoxOpened(const KMessageBoxNotice& box) = 0;
-    virtual void MessageBoxClosed(const KMessageBoxNotice& box, int answer) = 0;
     // Whether an answer for a dialog may still come (false: the headless script has none left, so the
     // default button is taken at once).
     virtual bool DialogAnswerMayArrive() = 0;

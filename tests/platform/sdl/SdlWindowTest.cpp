@@ -1,6 +1,7 @@
 #include "platform/WinUser.h"
 #include "platform/WindowSurfaces.h"
 #include "platform/backends/sdl/SdlBackend.h"
+#include "platform/dialogs/WinDialogs.h"
 #include "platform/winsys/WindowSystem.h"
 
 #include <SDL.h>
@@ -252,29 +253,51 @@ TEST(SdlBackendInput, PointerPlacesAreOnTheVirtualScreenAtTheZoom) {
     EXPECT_EQ(sink.calls, expected);
 }
 
-TEST(SdlBackendInput, EnterAndEscapeAnswerAnOpenMessageBoxOnce) {
-    std::unique_ptr<KBackend> backend = CreateSdlBackend(KBackendConfig{});
-    backend->WindowShown(ShownWindow(HWND(5u), RECT{40, 30, 140, 110}));
-    KRecordingSink sink;
-    backend->PumpInput(sink);
-    const Uint32 id = SdlIdOfOnlyWindow();
+// Filled in by the timer that runs inside the message box's modal loop.
+struct KBoxSeen {
+    HWND box;
+    bool shown = false;
+};
+KBoxSeen boxSeen;
 
-    KMessageBoxNotice box;
-    box.owner = HWND(5u);
-    box.text = "Quit?";
-    box.type = MB_OKCANCEL;
-    box.defaultAnswer = IDOK;
-    backend->MessageBoxOpened(box);
-    backend->PumpInput(sink);
-    sink.calls.clear();
-    PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, id);
-    PushKey(SDL_KEYUP, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, id);
-    PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, id); // the box is answered: an ordinary key
-    backend->PumpInput(sink);
-    backend->MessageBoxClosed(box, IDCANCEL);
+// Should Enter go astray, the box ends with an answer of its own instead of waiting forever.
+void CALLBACK GiveUpOnTheBox(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(HWND(), id);
+    EndDialog(boxSeen.box, IDABORT);
+}
 
-    const std::vector<std::string> expected = {"answer 2 0 0", "up 27 1 0", "down 13 28 0"};
-    EXPECT_EQ(sink.calls, expected);
+// Inside the box: note whether it is a real window of its own on the display, then press Enter there as
+// the user would, through SDL's queue.
+void CALLBACK PressEnterInTheBox(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(HWND(), id);
+    SetTimer(HWND(), 0, 5000, &GiveUpOnTheBox);
+    boxSeen.box = GetActiveWindow();
+    KSurface shown;
+    boxSeen.shown = ReadSdlWindowPixels(GetBackend(), boxSeen.box, shown) && shown.width > 0;
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, 0);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN, SDLK_RETURN, 0);
+}
+
+TEST(SdlBackendInput, AMessageBoxIsAWindowOfItsOwnAndEnterTakesItsDefault) {
+    ResetWindowSystem(CreateSdlBackend(KBackendConfig{}), KScreenInfo{});
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.lpszClassName = "SdlBoxOwner";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND owner = CreateWindowExA(0, "SdlBoxOwner", "Owner", WS_OVERLAPPEDWINDOW, 60, 50, 300, 200, HWND(),
+                                 HMENU(), HINSTANCE(), nullptr);
+    ASSERT_TRUE(owner);
+    ShowWindow(owner, SW_SHOW);
+    DispatchAllPending();
+
+    boxSeen = KBoxSeen{};
+    SetTimer(HWND(), 0, 200, &PressEnterInTheBox);
+    EXPECT_EQ(MessageBoxA(owner, "Go on?", "Question", MB_OKCANCEL), IDOK);
+    EXPECT_TRUE(boxSeen.box);
+    EXPECT_NE(boxSeen.box, owner);
+    EXPECT_TRUE(boxSeen.shown) << "the box has no window on the display";
+    EXPECT_FALSE(IsWindow(boxSeen.box));
+    DestroyWindow(owner);
 }
 
 TEST(SdlBackendInput, WakeFromAnotherThreadEndsAWaitWithoutDeadline) {

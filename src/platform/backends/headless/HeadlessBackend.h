@@ -35,8 +35,6 @@ public:
     void WindowDestroyed(const KWindowNotice& window) override;
     void Present(HWND, const KSurface&, const RECT*, size_t) override {}
 
-    void MessageBoxOpened(const KMessageBoxNotice&) override {}
-    void MessageBoxClosed(const KMessageBoxNotice&, int) override {}
     bool DialogAnswerMayArrive() override;
 
     void CursorChanged(uint32_t, bool) override {}

@@ -3,7 +3,6 @@
 
 #include "platform/WinUser.h"
 #include "platform/backends/sdl/SdlKeys.h"
-#include "platform/backends/sdl/SdlMessageBox.h"
 #include "platform/backends/sdl/SdlText.h"
 
 #include <SDL.h>
@@ -14,7 +13,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -50,18 +48,6 @@ struct KSdlWindow {
             SDL_DestroyTexture(texture);
         if (renderer)
             SDL_DestroyRenderer(renderer);
-        if (window)
-            SDL_DestroyWindow(window);
-    }
-};
-
-// A running message box: a plain window whose title carries the text until our own dialogs exist.
-struct KSdlMessageBox {
-    KMessageBoxNotice notice;
-    SDL_Window* window = nullptr;
-    bool answered = false;
-
-    ~KSdlMessageBox() {
         if (window)
             SDL_DestroyWindow(window);
     }
@@ -117,9 +103,6 @@ SDL_SystemCursor SystemCursorFor(uint32_t id) {
     return SDL_SYSTEM_CURSOR_ARROW;
 }
 
-constexpr int kMessageBoxWidth = 480;
-constexpr int kMessageBoxHeight = 48;
-
 class KSdlBackend : public KBackend {
 public:
     explicit KSdlBackend(const KBackendConfig& config) : scale_(std::max(1, config.scale)) {
@@ -139,7 +122,6 @@ public:
     }
 
     ~KSdlBackend() override {
-        boxes_.clear();
         windows_.clear();
         for (auto& [id, cursor] : cursors_)
             SDL_FreeCursor(cursor);
@@ -237,30 +219,6 @@ public:
         SDL_RenderPresent(w->renderer);
     }
 
-    void MessageBoxOpened(const KMessageBoxNotice& notice) override {
-        auto box = std::make_unique<KSdlMessageBox>();
-        box->notice = notice;
-        SDL_Point at = MessageBoxPosition(notice.owner);
-        box->window = SDL_CreateWindow(TitleFromCp1252(MessageBoxTitle(notice)).c_str(), at.x, at.y,
-                                       kMessageBoxWidth, kMessageBoxHeight, SDL_WINDOW_SHOWN);
-        if (!box->window)
-            FailWithoutWindow();
-        PaintMessageBox(box->window);
-        SDL_RaiseWindow(box->window);
-        boxes_.push_back(std::move(box));
-    }
-
-    void MessageBoxClosed(const KMessageBoxNotice& notice, int) override {
-        // Boxes nest; the one closing is the newest one opened with this text and owner.
-        for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it) {
-            const KMessageBoxNotice& open = (*it)->notice;
-            if (open.owner == notice.owner && open.text == notice.text && open.caption == notice.caption) {
-                boxes_.erase(std::next(it).base());
-                return;
-            }
-        }
-    }
-
     bool DialogAnswerMayArrive() override { return true; }
 
     void CursorChanged(uint32_t systemCursorId, bool visible) override {
@@ -313,14 +271,6 @@ private:
         for (auto& [id, w] : windows_) {
             if (SDL_GetWindowID(w->window) == windowId)
                 return w.get();
-        }
-        return nullptr;
-    }
-
-    KSdlMessageBox* FindBoxBySdlId(Uint32 windowId) {
-        for (auto& box : boxes_) {
-            if (SDL_GetWindowID(box->window) == windowId)
-                return box.get();
         }
         return nullptr;
     }
@@ -390,23 +340,6 @@ private:
         SDL_RenderCopy(w.renderer, w.texture, nullptr, &zoomed);
     }
 
-    SDL_Point MessageBoxPosition(HWND owner) {
-        KSdlWindow* w = Find(owner);
-        if (!w)
-            return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED};
-        int x = 0, y = 0, width = 0, height = 0;
-        SDL_GetWindowPosition(w->window, &x, &y);
-        SDL_GetWindowSize(w->window, &width, &height);
-        return {x + (width - kMessageBoxWidth) / 2, y + (height - kMessageBoxHeight) / 2};
-    }
-
-    static void PaintMessageBox(SDL_Window* window) {
-        if (SDL_Surface* face = SDL_GetWindowSurface(window)) {
-            SDL_FillRect(face, nullptr, SDL_MapRGB(face->format, 0xC0, 0xC0, 0xC0));
-            SDL_UpdateWindowSurface(window);
-        }
-    }
-
     SDL_Cursor* SystemCursor(SDL_SystemCursor which) {
         auto it = cursors_.find(which);
         if (it != cursors_.end())
@@ -421,24 +354,6 @@ private:
         return POINT{w.client.left + DivideDown(x, scale_), w.client.top + DivideDown(y, scale_)};
     }
 
-    // Enter and Escape answer the newest open message box, whichever of our windows has the keyboard.
-    bool AnswerMessageBox(UINT vk, KInputSink& sink) {
-        if (vk != VK_RETURN && vk != VK_ESCAPE)
-            return false;
-        for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it) {
-            KSdlMessageBox& box = **it;
-            if (box.answered)
-                continue;
-            box.answered = true;
-            const KMessageBoxNotice& n = box.notice;
-            sink.DialogAnswer(vk == VK_RETURN ? n.defaultAnswer
-                                              : MessageBoxEscapeAnswer(n.type, n.defaultAnswer),
-                              std::string());
-            return true;
-        }
-        return false;
-    }
-
     void HandleKey(const SDL_KeyboardEvent& key, KInputSink& sink) {
         KSdlKey mapped = MapSdlKey(key.keysym.scancode, key.keysym.sym, key.keysym.mod);
         if (mapped.vk == 0)
@@ -447,8 +362,6 @@ private:
             sink.KeyUp(mapped.vk, mapped.scanCode, mapped.extended);
             return;
         }
-        if (!key.repeat && AnswerMessageBox(mapped.vk, sink))
-            return;
         sink.KeyDown(mapped.vk, mapped.scanCode, mapped.extended);
     }
 
@@ -482,13 +395,6 @@ private:
     }
 
     void HandleWindowEvent(const SDL_WindowEvent& event, KInputSink& sink) {
-        if (KSdlMessageBox* box = FindBoxBySdlId(event.windowID)) {
-            if (event.event == SDL_WINDOWEVENT_CLOSE)
-                AnswerMessageBox(VK_ESCAPE, sink);
-            else if (event.event == SDL_WINDOWEVENT_EXPOSED)
-                PaintMessageBox(box->window);
-            return;
-        }
         KSdlWindow* w = FindBySdlId(event.windowID);
         if (!w)
             return;
@@ -545,7 +451,6 @@ private:
     std::atomic<bool> wakePending_{false};
     std::optional<SDL_Event> held_; // taken off the queue by WaitForInput, handed out by the next pump
     std::map<uint32_t, std::unique_ptr<KSdlWindow>> windows_;
-    std::vector<std::unique_ptr<KSdlMessageBox>> boxes_;
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
 };
 
