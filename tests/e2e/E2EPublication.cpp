@@ -11,10 +11,14 @@ namespace e2e {
 
 namespace {
 
-constexpr uint32_t kFileVersion = 0x04000000;
+// The newest layout: actions carry their extra field and conditions their flags, which an expression
+// condition needs.
+constexpr uint32_t kFileVersion = 0x04000003;
 constexpr qrvbuild::CodeValue kPlayer{0, 0, 1};
 constexpr qrvbuild::CodeValue kScoreManager{0, 0, 4};
-constexpr uint32_t kBeepCode = 100, kGotoCode = 101, kExitCode = 102, kScoreAnswerCode = 800;
+constexpr uint32_t kBeepCode = 100, kGotoCode = 101, kExitCode = 102, kScoreAnswerCode = 800,
+                   kResetScoreCode = 801, kStoreInfoCode = 802, kScoreQuestionCode = 804;
+constexpr uint8_t kExpressionFlag = 0x2;
 
 qrvbuild::FieldWriter Command(const qrvbuild::CodeValue& target, uint32_t code) {
     qrvbuild::ActionHeader header;
@@ -82,14 +86,36 @@ qrvbuild::PageAction Exit(uint32_t delay) {
     return {qrvbuild::eventkind::kGotoPage, record, delay};
 }
 
-qrvbuild::PageAction ScoreAnswer(int32_t points, uint32_t delay) {
+qrvbuild::PageAction ScoreAnswer(int32_t points, uint32_t delay, uint8_t correct) {
     qrvbuild::FieldWriter record = Command(kScoreManager, kScoreAnswerCode);
-    qrvbuild::ScoreFields(record, 0, points, "");
+    qrvbuild::ScoreFields(record, correct, points, "");
     return {qrvbuild::eventkind::kScore, record, delay};
+}
+
+qrvbuild::PageAction ScoreQuestion(const std::string& question, int32_t points, uint32_t delay) {
+    qrvbuild::FieldWriter record = Command(kScoreManager, kScoreQuestionCode);
+    qrvbuild::ScoreFields(record, 0, points, question);
+    return {qrvbuild::eventkind::kScore, record, delay};
+}
+
+qrvbuild::PageAction ResetScore(uint32_t delay) {
+    qrvbuild::FieldWriter record = Command(kScoreManager, kResetScoreCode);
+    qrvbuild::ScoreFields(record, 0, 0, "");
+    return {qrvbuild::eventkind::kScore, record, delay};
+}
+
+qrvbuild::PageAction StoreInfo(const qrvbuild::StoreInfoValues& values, uint32_t delay) {
+    qrvbuild::FieldWriter record = Command(kScoreManager, kStoreInfoCode);
+    qrvbuild::StoreInfoFields(record, values);
+    return {qrvbuild::eventkind::kStoreInfo, record, delay};
 }
 
 qrvbuild::FieldWriter VariableCondition(uint8_t op, const std::string& name, const std::string& value) {
     return qrvbuild::ConditionRecord(op, 0, name, value, kFileVersion);
+}
+
+qrvbuild::FieldWriter ExpressionCondition(const std::string& expression) {
+    return qrvbuild::ConditionRecord(0, kExpressionFlag, expression, "", kFileVersion);
 }
 
 Page ColouredPage(int32_t number, uint32_t colour, std::vector<qrvbuild::PageEvent> events) {
@@ -110,6 +136,12 @@ qrvbuild::PageEvent EventWhen(const std::string& variable, int value, qrvbuild::
                               uint8_t op) {
     qrvbuild::PageEvent event = Event({std::move(action)});
     event.condition = VariableCondition(op, variable, std::to_string(value));
+    return event;
+}
+
+qrvbuild::PageEvent EventIf(const std::string& expression, std::vector<qrvbuild::PageAction> actions) {
+    qrvbuild::PageEvent event = Event(std::move(actions));
+    event.condition = ExpressionCondition(expression);
     return event;
 }
 

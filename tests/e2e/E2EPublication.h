@@ -47,10 +47,18 @@ struct Publication {
 qrvbuild::PageAction Beep(uint32_t delay);
 qrvbuild::PageAction Goto(const qrvbuild::CodeValue& page, uint32_t delay);
 qrvbuild::PageAction Exit(uint32_t delay);
-// Adds the points to SCORE_VALUE and one to SCORE_TOTAL.
-qrvbuild::PageAction ScoreAnswer(int32_t points, uint32_t delay);
+// Adds the points to SCORE_VALUE, correct to SCORE_CORRECT and one to SCORE_TOTAL.
+qrvbuild::PageAction ScoreAnswer(int32_t points, uint32_t delay, uint8_t correct = 0);
+// Sets the question's points; the question counts once in SCORE_TOTAL, and as correct while its points
+// are above 0.
+qrvbuild::PageAction ScoreQuestion(const std::string& question, int32_t points, uint32_t delay);
+qrvbuild::PageAction ResetScore(uint32_t delay);
+// A store-information action, carried out by the score manager.
+qrvbuild::PageAction StoreInfo(const qrvbuild::StoreInfoValues& values, uint32_t delay);
 // A condition on a variable: operator 2 equal, 3 not equal.
 qrvbuild::FieldWriter VariableCondition(uint8_t op, const std::string& name, const std::string& value);
+// A condition that holds while the expression is true.
+qrvbuild::FieldWriter ExpressionCondition(const std::string& expression);
 
 constexpr uint8_t kEqual = 2, kNotEqual = 3;
 
@@ -60,6 +68,8 @@ qrvbuild::PageEvent Event(std::vector<qrvbuild::PageAction> actions);
 // An event whose action is delivered only when the variable holds the value as it falls due.
 qrvbuild::PageEvent EventWhen(const std::string& variable, int value, qrvbuild::PageAction action,
                               uint8_t op = kEqual);
+// An event whose actions are delivered only while the expression holds as each falls due.
+qrvbuild::PageEvent EventIf(const std::string& expression, std::vector<qrvbuild::PageAction> actions);
 
 // The page codes that goto resolves in the view.
 constexpr qrvbuild::CodeValue kNextPage{0, 0, 8};
