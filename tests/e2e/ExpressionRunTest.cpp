@@ -2,6 +2,8 @@
 // a line computed by an expression and a function's result in a text file beside the publication, and
 // expression conditions choose the page that comes next.
 #include "e2e/E2EPublication.h"
+#include "qrvdemo/PublicationRootWriter.h"
+#include "support/builder/PublicationBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,20 @@ TEST_F(ExpressionRunTest, AVariableIsCopiedToTheFileAndABrokenConditionNeverHold
         {1, false, "Quiz", {ColouredPage(1, kRed, events), ColouredPage(2, kGreen), ColouredPage(3, kBlue)}}};
     EXPECT_EQ(ColoursAt(publication, {350, 700}, 800), std::vector<uint32_t>({kRed, kGreen}));
     EXPECT_EQ(ReadFile(ShotPath(kResultFile)), "hello 5hello 5");
+}
+
+// The demo's score chapter: its first page scores three answers and writes the line beside the publication.
+TEST_F(ExpressionRunTest, TheDemoScoreChapterWritesItsScoreLine) {
+    qrvbuild::PublicationBuilder builder;
+    qrvdemo::PublicationRootFields fields;
+    fields.chapters = {{4, {7}, false, "Score"}};
+    fields.chapters[0].firstPage = qrvdemo::ScoreReport("score.txt", builder.Version());
+    qrvdemo::AddPublicationRoot(builder, fields);
+    const std::string path = ShotPath("demo.qrv");
+    ASSERT_TRUE(builder.WriteFile(path));
+    m_Run = RunPlayer({path}, "600 end\n", m_Directory.string());
+    EXPECT_EQ(m_Run.exitStatus, 0);
+    EXPECT_EQ(ReadFile(ShotPath("score.txt")), "Score: 2 of 3 (66%)\r\n");
 }
 
 } // namespace

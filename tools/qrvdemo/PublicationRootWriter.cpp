@@ -11,6 +11,28 @@ constexpr int16_t kPublicationCategory = 0;
 constexpr int16_t kPublicationKind = 1;
 constexpr int16_t kPageCategory = 0;
 constexpr int16_t kPageKind = 4;
+constexpr qrvbuild::CodeValue kScoreManager{0, 0, 4};
+constexpr uint32_t kScoreAnswerCode = 800, kStoreInfoCode = 802;
+constexpr uint8_t kWrittenText = 0, kExpressionText = 3;
+
+qrvbuild::FieldWriter ScoreManagerCommand(uint32_t code, uint32_t version) {
+    qrvbuild::ActionHeader header;
+    header.target = kScoreManager;
+    header.code = code;
+    return qrvbuild::ActionBase(header, version);
+}
+
+qrvbuild::PageAction Answer(bool right, uint32_t delay, uint32_t version) {
+    qrvbuild::FieldWriter record = ScoreManagerCommand(kScoreAnswerCode, version);
+    qrvbuild::ScoreFields(record, right ? 1 : 0, right ? 1 : 0, "");
+    return {qrvbuild::eventkind::kScore, record, delay};
+}
+
+qrvbuild::PageAction Store(const qrvbuild::StoreInfoValues& values, uint32_t delay, uint32_t version) {
+    qrvbuild::FieldWriter record = ScoreManagerCommand(kStoreInfoCode, version);
+    qrvbuild::StoreInfoFields(record, values);
+    return {qrvbuild::eventkind::kStoreInfo, record, delay};
+}
 
 void AddDemoPages(qrvbuild::FolderBuilder& chapterFolder, const DemoChapter& chapter) {
     for (size_t i = 0; i < chapter.pages.size(); ++i) {
@@ -24,11 +46,34 @@ void AddDemoPages(qrvbuild::FolderBuilder& chapterFolder, const DemoChapter& cha
             page.autoAdvanceMs = chapter.autoAdvanceMs;
             page.autoAdvanceTarget = {kPageCategory, kPageKind, chapter.pages[i + 1]};
         }
-        qrvbuild::AddPage(chapterFolder, chapter.pages[i], qrvbuild::PageData(page));
+        if (i == 0 && !chapter.firstPage.events.empty())
+            qrvbuild::AddPageWithEvents(chapterFolder, chapter.pages[i], qrvbuild::PageData(page),
+                                        chapter.firstPage);
+        else
+            qrvbuild::AddPage(chapterFolder, chapter.pages[i], qrvbuild::PageData(page));
     }
 }
 
 } // namespace
+
+qrvbuild::PageBehaviour ScoreReport(const std::string& fileName, uint32_t version) {
+    qrvbuild::StoreInfoValues line;
+    line.sourceKind = kExpressionText;
+    line.source = "\"Score: \" & SCORE_CORRECT & \" of \" & SCORE_TOTAL & \" (\" & SCORE_PERCENT & \"%)\"";
+    line.variableName = "SCORE_LINE";
+    line.fileName = fileName;
+    line.replace = 1;
+    qrvbuild::StoreInfoValues lineEnd;
+    lineEnd.sourceKind = kWrittenText;
+    lineEnd.source = "\n";
+    lineEnd.fileName = fileName;
+    qrvbuild::PageEvent quiz;
+    quiz.actions = {Answer(true, 0, version), Answer(false, 100, version), Answer(true, 200, version),
+                    Store(line, 300, version), Store(lineEnd, 310, version)};
+    qrvbuild::PageBehaviour behaviour;
+    behaviour.events = {quiz};
+    return behaviour;
+}
 
 qrvbuild::FieldWriter PublicationPropertiesRecord(const PublicationRootFields& fields) {
     qrvbuild::FieldWriter record;

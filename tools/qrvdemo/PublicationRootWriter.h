@@ -2,6 +2,7 @@
 #pragma once
 
 #include "support/builder/FieldWriter.h"
+#include "support/builder/PageEventWriters.h"
 #include "support/builder/PublicationBuilder.h"
 
 #include <cstdint>
@@ -23,7 +24,14 @@ struct DemoChapter {
     // The design size of every page of the chapter.
     int32_t pageWidth = 640;
     int32_t pageHeight = 480;
+    // The first page's events; a first page without events is written as a plain page.
+    qrvbuild::PageBehaviour firstPage = {};
 };
+
+// A short quiz as the first page's auto-start events: three answers, two of them right, then the line
+// "Score: 2 of 3 (66%)" computed into SCORE_LINE and written, with its line end, over the text file of
+// that name beside the publication. The records are laid out for the publication's version.
+qrvbuild::PageBehaviour ScoreReport(const std::string& fileName, uint32_t version);
 
 // The fields of the publication record that a root carries, with the values of a plain windowed
 // publication that Escape and the close box exit.

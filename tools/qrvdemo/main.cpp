@@ -11,13 +11,17 @@ int main(int argc, char** argv) {
     }
     qrvbuild::PublicationBuilder builder;
     qrvdemo::PublicationRootFields fields;
-    // Two chapters in the main view and one in a window of its own.
+    // Two chapters in the main view, one in a window of its own and a short quiz in the main view.
     // The tour's pages move on by themselves every three seconds.
-    fields.chapters = {
-        {1, {1, 2}, false, "Welcome"}, {2, {3, 4, 5}, false, "Tour", 3000}, {3, {6}, true, "Notes"}};
+    fields.chapters = {{1, {1, 2}, false, "Welcome"},
+                       {2, {3, 4, 5}, false, "Tour", 3000},
+                       {3, {6}, true, "Notes"},
+                       {4, {7}, false, "Score"}};
+    // The quiz's score goes into score.txt beside the publication.
+    fields.chapters[3].firstPage = qrvdemo::ScoreReport("score.txt", builder.Version());
     // Pages smaller than the window, so that each page's colour shows around it.
     const std::vector<std::vector<uint32_t>> colours = {
-        {0x00C08040, 0x004080C0}, {0x000000C0, 0x0000C000, 0x00C00000}, {0x0080C0C0}};
+        {0x00C08040, 0x004080C0}, {0x000000C0, 0x0000C000, 0x00C00000}, {0x0080C0C0}, {0x0040C080}};
     for (size_t i = 0; i < fields.chapters.size(); ++i) {
         fields.chapters[i].pageColours = colours[i];
         fields.chapters[i].pageWidth = 400;

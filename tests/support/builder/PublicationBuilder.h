@@ -19,6 +19,9 @@ public:
 
     explicit PublicationBuilder(uint32_t version = 0x04000000) : m_Version(version) {}
 
+    // The file version, which decides the layout of some records.
+    uint32_t Version() const { return m_Version; }
+
     // Top-level folder number; made empty on first use. Folder 0 is the root of the publication.
     FolderBuilder& TopLevel(uint32_t number);
     FolderBuilder& Root() { return TopLevel(0); }
