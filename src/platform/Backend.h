@@ -29,6 +29,7 @@ struct KWindowNotice {
     std::string title;
     RECT windowRect; // screen coordinates, frame included
     RECT clientRect; // screen coordinates of the client area
+    RECT innerRect;  // screen coordinates of the client area with the scroll bars: what the surface holds
     bool visible = false;
 };
 

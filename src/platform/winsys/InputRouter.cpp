@@ -3,6 +3,7 @@
 #include "platform/WinTime.h"
 #include "platform/WinUser.h"
 #include "platform/winsys/FrameMetrics.h"
+#include "platform/winsys/ScrollBars.h"
 #include "platform/winsys/WinSysState.h"
 #include "platform/winsys/WindowSystem.h"
 
@@ -139,6 +140,26 @@ KWindow* MouseTarget(POINT screen) {
     return w;
 }
 
+// The pointer on a window's scroll bars, with no capture: the non-client messages that DefWindowProc acts on.
+int NonClientHit(const KWindow* w, POINT screen) {
+    return WinSys().capture ? HTNOWHERE : ScrollBarHitTest(w, screen);
+}
+
+LPARAM PackScreenPoint(POINT p) {
+    return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(p.x)), static_cast<WORD>(static_cast<SHORT>(p.y)));
+}
+
+UINT NonClientButtonMessage(KMouseButton button, bool down) {
+    switch (button) {
+    case KMouseButton::Left:
+        return down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP;
+    case KMouseButton::Right:
+        return down ? WM_NCRBUTTONDOWN : WM_NCRBUTTONUP;
+    default:
+        return 0;
+    }
+}
+
 struct KButtonMessages {
     UINT down, up, dblclk, vk;
 };
@@ -257,6 +278,10 @@ void KInputRouter::Char(BYTE ch) {
 void KInputRouter::MouseMove(POINT screen) {
     WinSys().cursorPos = screen;
     if (KWindow* w = MouseTarget(screen)) {
+        if (int hit = NonClientHit(w, screen); hit != HTNOWHERE) {
+            PostInputMessage(w->hwnd, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), PackScreenPoint(screen));
+            return;
+        }
         POINT client = screen;
         ScreenToClient(w->hwnd, &client);
         PostInputMessage(w->hwnd, WM_MOUSEMOVE, CurrentMouseKeyFlags(), PackClientPoint(client));
@@ -269,6 +294,12 @@ void KInputRouter::MouseButton(KMouseButton button, bool down, POINT screen) {
     SetKey(m.vk, down);
     KWindow* w = MouseTarget(screen);
     if (!w) {
+        return;
+    }
+    if (int hit = NonClientHit(w, screen); hit != HTNOWHERE) {
+        if (UINT message = NonClientButtonMessage(button, down)) {
+            PostInputMessage(w->hwnd, message, static_cast<WPARAM>(hit), PackScreenPoint(screen));
+        }
         return;
     }
     POINT client = screen;

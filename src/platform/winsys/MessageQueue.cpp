@@ -3,6 +3,7 @@
 #include "platform/WindowSurfaces.h"
 #include "platform/winsys/EventLog.h"
 #include "platform/winsys/InputRouter.h"
+#include "platform/winsys/ScrollBars.h"
 #include "platform/winsys/WinSysState.h"
 #include "platform/winsys/WindowSystem.h"
 
@@ -134,12 +135,17 @@ bool TakeTimer(const KFilter& filter, bool remove, MSG& out) {
 void SendSetCursorFor(const MSG& msg) {
     const bool pointerMessage = msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONDOWN ||
                                 msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN;
-    if (!pointerMessage || WinSys().capture) {
+    const bool nonClient =
+        msg.message == WM_NCMOUSEMOVE || msg.message == WM_NCLBUTTONDOWN || msg.message == WM_NCRBUTTONDOWN;
+    if ((!pointerMessage && !nonClient) || WinSys().capture) {
         return;
     }
+    const WORD hit = nonClient ? static_cast<WORD>(msg.wParam) : static_cast<WORD>(HTCLIENT);
+    // The mouse message the cursor is set for: a non-client one names its client counterpart.
+    const WORD mouse =
+        static_cast<WORD>(nonClient ? msg.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE : msg.message);
     if (KWindow* w = LookupWindow(msg.hwnd)) {
-        CallProc(w, WM_SETCURSOR, static_cast<WPARAM>(msg.hwnd),
-                 MAKELPARAM(HTCLIENT, static_cast<WORD>(msg.message)));
+        CallProc(w, WM_SETCURSOR, static_cast<WPARAM>(msg.hwnd), MAKELPARAM(hit, mouse));
     }
 }
 
@@ -512,12 +518,23 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         KWindow* still = LookupWindow(hwnd);
-        if (still && LOWORD(static_cast<uintptr_t>(lParam)) == HTCLIENT && still->cls && still->cls->cursor) {
+        const WORD hit = LOWORD(static_cast<uintptr_t>(lParam));
+        if (still && hit == HTCLIENT && still->cls && still->cls->cursor) {
             SetCursor(still->cls->cursor);
+            return TRUE;
+        }
+        // Scroll bars and the size box between them show the arrow, whatever the client area shows.
+        if (still && (hit == HTVSCROLL || hit == HTHSCROLL || hit == HTSIZE)) {
+            SetCursor(LoadCursorA(HINSTANCE(), IDC_ARROW));
             return TRUE;
         }
         return FALSE;
     }
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+            TrackScrollBar(hwnd, static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        }
+        return 0;
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(w->title.size());
     case WM_GETTEXT:

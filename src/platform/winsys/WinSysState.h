@@ -28,6 +28,19 @@ struct KWindowClass {
     HICON iconSmall;
 };
 
+// A standard scroll bar's numbers; a new bar scrolls from 0 to 100, as on Windows.
+struct KScrollBarState {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    bool tracking = false;         // the thumb is being dragged: it is drawn at trackPos
+    UINT disabledArrows = 0;       // ESB_DISABLE_ bits from EnableScrollBar
+    bool disabledNoScroll = false; // shown but disabled because SIF_DISABLENOSCROLL left nothing to scroll
+    bool exists = false;           // a scroll call made the bar on a window created without its style
+};
+
 struct KWindow {
     HWND hwnd;
     std::shared_ptr<KWindowClass> cls;
@@ -52,6 +65,7 @@ struct KWindow {
     int shownIndex = -1;
     bool destroying = false;
     bool minimized = false;
+    KScrollBarState scroll[2]; // SB_HORZ, SB_VERT
 };
 
 struct KTimer {
@@ -89,6 +103,7 @@ struct KClickMemory {
 };
 
 class KInputRouter;
+struct KCaret;
 
 struct KWinSys {
     KWinSys();
@@ -135,6 +150,8 @@ struct KWinSys {
     UINT keyboardDelay = 1;
     BOOL fontSmoothing = FALSE;
     std::string endReason = "quit";
+    std::shared_ptr<KCaret> caret; // the one caret of the queue, null when none was made
+    UINT caretBlinkMs = 530;
 };
 
 // The state, created on first use with the backend chosen by the environment.
@@ -150,6 +167,10 @@ bool IsVisibleOnScreen(const KWindow* window);
 bool IsEnabledForInput(const KWindow* window);
 POINT ClientOriginOnScreen(const KWindow* window);
 RECT ClientRectInWindow(const KWindow* window); // client area in frame coordinates
+// The client area with the window's scroll bars, in frame coordinates: what a top-level surface holds.
+RECT InnerRectInWindow(const KWindow* window);
+// The scroll bars came or went: the client area changed inside an unchanged frame (WM_SIZE is sent).
+void NoteFrameChanged(KWindow* window, const RECT& oldClientInWindow);
 LRESULT CallProc(KWindow* window, UINT message, WPARAM wParam, LPARAM lParam);
 KWindowNotice NoticeFor(const KWindow* window);
 void NoteTopLevelMovedOrResized(KWindow* window);

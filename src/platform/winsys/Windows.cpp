@@ -1,8 +1,10 @@
 // Window classes, windows, their geometry, visibility, painting, focus, capture and activation.
 #include "platform/WinTime.h"
 #include "platform/WindowSurfaces.h"
+#include "platform/winsys/Caret.h"
 #include "platform/winsys/EventLog.h"
 #include "platform/winsys/FrameMetrics.h"
+#include "platform/winsys/ScrollBars.h"
 #include "platform/winsys/WinSysState.h"
 
 #include <algorithm>
@@ -92,10 +94,11 @@ RECT Offset(RECT r, LONG dx, LONG dy) {
     return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
+// A top-level surface holds the client area and the scroll bars beside it, so both reach the screen.
 void ResizeSurfaceToClient(KWindow* w) {
     if (w->surface) {
-        RECT c = ClientSizeRect(w);
-        w->surface->Resize(c.right, c.bottom);
+        RECT inner = InnerRectInWindow(w);
+        w->surface->Resize(inner.right - inner.left, inner.bottom - inner.top);
     }
 }
 
@@ -191,6 +194,7 @@ void FinishDestruction(HWND hwnd) {
         sys.backend->WindowDestroyed(NoticeFor(w));
     }
     KillTimersOf(hwnd);
+    ForgetCaretOf(hwnd);
     RemoveFrom(SiblingsOf(w), hwnd);
     sys.windows.erase(hwnd.id);
 }
@@ -274,6 +278,7 @@ void ShowChanged(KWindow* w, bool show) {
         }
         if (show) {
             InvalidateWindowArea(w, nullptr, true);
+            DrawScrollBars(w);
         }
         return;
     }
@@ -284,6 +289,7 @@ void ShowChanged(KWindow* w, bool show) {
         LogWindow("window_show", w);
         sys.backend->WindowShown(NoticeFor(w));
         InvalidateWindowArea(w, nullptr, true);
+        DrawScrollBars(w);
         if (w->surface) {
             RECT all{0, 0, w->surface->width, w->surface->height};
             w->damage.push_back(all);
@@ -351,6 +357,7 @@ void PlaceWindow(KWindow* w, RECT newRect, bool repaint) {
         InvalidateWindowArea(w, nullptr, true);
     }
     if (sized) {
+        DrawScrollBars(w);
         CallProc(w, WM_WINDOWPOSCHANGED, 0, 0);
     }
     SendSizeAndMove(w);
@@ -400,7 +407,7 @@ bool IsEnabledForInput(const KWindow* w) {
     return false;
 }
 
-RECT ClientRectInWindow(const KWindow* w) {
+RECT InnerRectInWindow(const KWindow* w) {
     RECT insets = w->messageOnly ? RECT{} : FrameInsets(w->style, w->exStyle, false);
     RECT r{insets.left, insets.top, (w->rect.right - w->rect.left) - insets.right,
            (w->rect.bottom - w->rect.top) - insets.bottom};
@@ -411,6 +418,48 @@ RECT ClientRectInWindow(const KWindow* w) {
         r.bottom = r.top;
     }
     return r;
+}
+
+// Scroll bars lie inside the frame at the right and the bottom, and take their width from the client.
+RECT ClientRectInWindow(const KWindow* w) {
+    RECT r = InnerRectInWindow(w);
+    if (w->messageOnly) {
+        return r;
+    }
+    if (w->style & WS_VSCROLL) {
+        r.right = std::max(r.left, r.right - kScrollBarWidth);
+    }
+    if (w->style & WS_HSCROLL) {
+        r.bottom = std::max(r.top, r.bottom - kScrollBarWidth);
+    }
+    return r;
+}
+
+void NoteFrameChanged(KWindow* w, const RECT& oldClient) {
+    const RECT client = ClientRectInWindow(w);
+    if (client.right == oldClient.right && client.bottom == oldClient.bottom) {
+        DrawScrollBars(w);
+        return;
+    }
+    ResizeSurfaceToClient(w);
+    const RECT size = ClientSizeRect(w);
+    if (w->hasInvalid) {
+        w->invalid = Intersect(w->invalid, size);
+        w->hasInvalid = !RectEmpty(w->invalid);
+    }
+    // What a bar gave back to the client area has to be painted.
+    const LONG oldWidth = oldClient.right - oldClient.left, oldHeight = oldClient.bottom - oldClient.top;
+    if (size.right > oldWidth) {
+        RECT strip{oldWidth, 0, size.right, size.bottom};
+        InvalidateWindowArea(w, &strip, true);
+    }
+    if (size.bottom > oldHeight) {
+        RECT strip{0, oldHeight, size.right, size.bottom};
+        InvalidateWindowArea(w, &strip, true);
+    }
+    DrawScrollBars(w);
+    CallProc(w, WM_SIZE, SIZE_RESTORED,
+             MAKELPARAM(static_cast<WORD>(size.right), static_cast<WORD>(size.bottom)));
 }
 
 POINT ClientOriginOnScreen(const KWindow* w) {
@@ -434,6 +483,9 @@ KWindowNotice NoticeFor(const KWindow* w) {
     POINT origin = ClientOriginOnScreen(w);
     RECT c = ClientSizeRect(w);
     n.clientRect = Offset(c, origin.x, origin.y);
+    RECT inner = InnerRectInWindow(w);
+    RECT frame = n.windowRect;
+    n.innerRect = Offset(inner, frame.left, frame.top);
     n.visible = IsVisibleOnScreen(w);
     return n;
 }
@@ -1215,6 +1267,9 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     const bool erase = w->invalidErase;
     w->hasInvalid = false;
     w->invalidErase = false;
+    // Whatever painted over a child's bars (a parent without WS_CLIPCHILDREN) is painted over again.
+    DrawScrollBars(w);
+    HideCaretForPaint(hwnd);
     const KWindowPaintHooks& hooks = GetWindowPaintHooks();
     paint->hdc = hooks.acquirePaintDC ? hooks.acquirePaintDC(hwnd) : HDC();
     paint->fErase = erase ? TRUE : FALSE;
@@ -1229,6 +1284,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     if (paint && paint->hdc && hooks.releasePaintDC) {
         hooks.releasePaintDC(hwnd, paint->hdc);
     }
+    ShowCaretAfterPaint(hwnd);
     return TRUE;
 }
 

@@ -72,6 +72,18 @@ KSurface ComposeScreen() {
     return screen;
 }
 
+KSurface CropSurface(const KSurface& source, const RECT& area) {
+    KSurface out;
+    const int32_t left = std::clamp<int32_t>(area.left, 0, source.width);
+    const int32_t top = std::clamp<int32_t>(area.top, 0, source.height);
+    out.Resize(std::clamp<int32_t>(area.right, left, source.width) - left,
+               std::clamp<int32_t>(area.bottom, top, source.height) - top);
+    for (int32_t y = 0; y < out.height; ++y) {
+        std::copy(source.Row(top + y) + left * 3, source.Row(top + y) + (left + out.width) * 3, out.Row(y));
+    }
+    return out;
+}
+
 void LogScriptError(const KScriptCommand& c, const std::string& what) {
     LogEvent(KLogRecord("error").Str("what", what).Int("line", c.line));
 }
@@ -244,7 +256,12 @@ bool KHeadlessBackend::TakeShot(const std::string& file, int window, bool wholeS
         composed = ComposeScreen();
         picture = &composed;
     } else if (HWND hwnd = ShownWindow(window)) {
-        picture = GetWindowDrawSurface(hwnd, nullptr, nullptr);
+        // The surface also holds the scroll bars; a window's shot is of its client area alone.
+        RECT client;
+        if (const KSurface* surface = GetWindowDrawSurface(hwnd, nullptr, &client)) {
+            composed = CropSurface(*surface, client);
+            picture = &composed;
+        }
     }
     const std::string which = wholeScreen ? "screen" : std::to_string(window);
     if (!picture) {

@@ -278,14 +278,15 @@ private:
     KSdlWindow* Create(const KWindowNotice& notice) {
         auto w = std::make_unique<KSdlWindow>();
         w->hwnd = notice.hwnd;
-        w->client = notice.clientRect;
+        // The SDL window shows the client area with the scroll bars beside it, as the surface holds them.
+        w->client = notice.innerRect;
         // A window without a frame (a cover, a popup) gets none from the window manager either.
         Uint32 flags = SDL_WINDOW_HIDDEN;
-        if (SameRect(notice.windowRect, notice.clientRect))
+        if (SameRect(notice.windowRect, notice.innerRect))
             flags |= SDL_WINDOW_BORDERLESS;
-        w->window = SDL_CreateWindow(TitleFromCp1252(notice.title).c_str(), notice.clientRect.left * scale_,
-                                     notice.clientRect.top * scale_, Width(notice.clientRect) * scale_,
-                                     Height(notice.clientRect) * scale_, flags);
+        w->window = SDL_CreateWindow(TitleFromCp1252(notice.title).c_str(), notice.innerRect.left * scale_,
+                                     notice.innerRect.top * scale_, Width(notice.innerRect) * scale_,
+                                     Height(notice.innerRect) * scale_, flags);
         if (!w->window)
             FailWithoutWindow();
         // No vertical sync: a transition effect presents many steps in a row and must not wait for each.
@@ -298,7 +299,7 @@ private:
     }
 
     void Place(KSdlWindow& w, const KWindowNotice& notice) {
-        w.client = notice.clientRect;
+        w.client = notice.innerRect;
         SDL_SetWindowPosition(w.window, w.client.left * scale_, w.client.top * scale_);
         SDL_SetWindowSize(w.window, Width(w.client) * scale_, Height(w.client) * scale_);
         SDL_SetWindowTitle(w.window, TitleFromCp1252(notice.title).c_str());
