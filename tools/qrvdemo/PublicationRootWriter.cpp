@@ -42,9 +42,11 @@ void AddDemoPages(qrvbuild::FolderBuilder& chapterFolder, const DemoChapter& cha
         page.bottom = chapter.pageHeight;
         if (i < chapter.pageColours.size())
             page.colour = chapter.pageColours[i];
-        if (chapter.autoAdvanceMs != -1 && i + 1 < chapter.pages.size()) {
+        const bool last = i + 1 == chapter.pages.size();
+        if (chapter.autoAdvanceMs != -1 && (!last || chapter.continuesTo != -1)) {
             page.autoAdvanceMs = chapter.autoAdvanceMs;
-            page.autoAdvanceTarget = {kPageCategory, kPageKind, chapter.pages[i + 1]};
+            page.autoAdvanceTarget = {kPageCategory, kPageKind,
+                                      last ? chapter.continuesTo : chapter.pages[i + 1]};
         }
         if (i == 0 && !chapter.firstPage.events.empty())
             qrvbuild::AddPageWithEvents(chapterFolder, chapter.pages[i], qrvbuild::PageData(page),

@@ -19,6 +19,9 @@ struct DemoChapter {
     std::string title = "Chapter";
     // When not -1, each page but the last moves on to the next this many milliseconds after it is shown.
     int32_t autoAdvanceMs = -1;
+    // When not -1 (and the pages move on by themselves), the last page moves on to this page of another
+    // chapter.
+    int32_t continuesTo = -1;
     // The background colour of each page in turn; pages past the list take the publication's colour.
     std::vector<uint32_t> pageColours = {};
     // The design size of every page of the chapter.

@@ -11,11 +11,12 @@ int main(int argc, char** argv) {
     }
     qrvbuild::PublicationBuilder builder;
     qrvdemo::PublicationRootFields fields;
-    // Two chapters in the main view, one in a window of its own and a short quiz in the main view.
-    // The tour's pages move on by themselves every three seconds.
-    fields.chapters = {{1, {1, 2}, false, "Welcome"},
-                       {2, {3, 4, 5}, false, "Tour", 3000},
-                       {3, {6}, true, "Notes"},
+    // Two chapters in the main view, one in a window of its own and a short quiz in the main view. Every
+    // page moves on by itself after three seconds, each chapter's last page to the next chapter's first,
+    // so the whole demo plays without input: Welcome, Tour, Notes (in its own window), then Score.
+    fields.chapters = {{1, {1, 2}, false, "Welcome", 3000, 3},
+                       {2, {3, 4, 5}, false, "Tour", 3000, 6},
+                       {3, {6}, true, "Notes", 3000, 7},
                        {4, {7}, false, "Score"}};
     // The quiz's score goes into score.txt beside the publication.
     fields.chapters[3].firstPage = qrvdemo::ScoreReport("score.txt", builder.Version());
