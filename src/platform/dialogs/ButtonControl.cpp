@@ -76,19 +76,13 @@ void SetDefaultStyle(HWND hwnd, DWORD buttonStyle) {
 LRESULT CALLBACK ButtonControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     KButtonState& s = States().ForMessage(hwnd, message);
     LRESULT result = 0;
-    if (HandleFontMessage(s.font, hwnd, message, wParam, result)) {
+    if (HandleSharedControlMessage(States(), s, &Paint, kRepaintOnText | kRepaintOnEnable, hwnd, message,
+                                   wParam, lParam, result)) {
         return result;
     }
     switch (message) {
-    case WM_NCDESTROY:
-        States().Drop(hwnd);
-        return 0;
     case WM_GETDLGCODE:
         return DLGC_BUTTON | (IsDefault(hwnd) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
-    case WM_SETTEXT:
-        DefWindowProcA(hwnd, message, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         s.focused = message == WM_SETFOCUS;
@@ -146,14 +140,6 @@ LRESULT CALLBACK ButtonControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     case BM_SETSTATE:
         SetPushed(hwnd, s, wParam != 0);
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_PAINT:
-        Paint(hwnd, s);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     default:
         break;
     }

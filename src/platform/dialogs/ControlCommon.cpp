@@ -51,6 +51,32 @@ bool HandleFontMessage(KControlFont& state, HWND hwnd, UINT message, WPARAM wPar
     return false;
 }
 
+bool HandleCommonControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, unsigned answers,
+                                LRESULT& result) {
+    switch (message) {
+    case WM_SETTEXT:
+        if ((answers & kRepaintOnText) == 0) {
+            return false;
+        }
+        DefWindowProcA(hwnd, message, wParam, lParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        result = TRUE;
+        return true;
+    case WM_ENABLE:
+        if ((answers & kRepaintOnEnable) == 0) {
+            return false;
+        }
+        InvalidateRect(hwnd, nullptr, TRUE);
+        result = 0;
+        return true;
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void NotifyParent(HWND control, WORD code) {
     HWND parent = GetParent(control);
     if (parent) {

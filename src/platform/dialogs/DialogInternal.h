@@ -70,6 +70,40 @@ struct KControlFont {
 // Answers WM_SETFONT / WM_GETFONT for a control; false for other messages.
 bool HandleFontMessage(KControlFont& state, HWND hwnd, UINT message, WPARAM wParam, LRESULT& result);
 
+// The messages only some control classes answer in the common way.
+enum KSharedControlAnswers : unsigned {
+    kAnswerNoMore = 0,
+    kRepaintOnText = 1u << 0,   // WM_SETTEXT keeps the text as a window's text and repaints
+    kRepaintOnEnable = 1u << 1, // WM_ENABLE repaints, as the control draws itself greyed when disabled
+};
+// Answers WM_ERASEBKGND (the control paints all of its background itself) and those of `answers`;
+// false for other messages.
+bool HandleCommonControlMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, unsigned answers,
+                                LRESULT& result);
+
+// Answers what every control class does alike: its font, its destruction (which drops its state),
+// painting with `paint` — and the messages of HandleCommonControlMessage; false for the rest, which the
+// control's own procedure handles.
+template <class T, class PaintFn>
+bool HandleSharedControlMessage(KControlStates<T>& states, T& state, PaintFn paint, unsigned answers,
+                                HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (HandleFontMessage(state.font, hwnd, message, wParam, result)) {
+        return true;
+    }
+    switch (message) {
+    case WM_NCDESTROY:
+        states.Drop(hwnd);
+        result = 0;
+        return true;
+    case WM_PAINT:
+        paint(hwnd, state);
+        result = 0;
+        return true;
+    default:
+        return HandleCommonControlMessage(hwnd, message, wParam, lParam, answers, result);
+    }
+}
+
 // Tells the parent: WM_COMMAND with the control's ID and the notification code.
 void NotifyParent(HWND control, WORD code);
 

@@ -260,7 +260,8 @@ LRESULT CopyText(const std::string& text, LPSTR buffer, int size) {
 LRESULT CALLBACK EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     KEditState& s = States().ForMessage(hwnd, message);
     LRESULT result = 0;
-    if (HandleFontMessage(s.font, hwnd, message, wParam, result)) {
+    if (HandleSharedControlMessage(States(), s, &Paint, kRepaintOnEnable, hwnd, message, wParam, lParam,
+                                   result)) {
         return result;
     }
     switch (message) {
@@ -274,9 +275,6 @@ LRESULT CALLBACK EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         }
         return 0;
     }
-    case WM_NCDESTROY:
-        States().Drop(hwnd);
-        return 0;
     case WM_SETTEXT:
         s.buffer.SetText(lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
         TextChanged(hwnd, s);
@@ -336,14 +334,6 @@ LRESULT CALLBACK EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             Replace(hwnd, s, std::string());
         }
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_PAINT:
-        Paint(hwnd, s);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     default:
         break;
     }

@@ -336,14 +336,12 @@ bool HandleListMessage(HWND hwnd, KListState& s, UINT message, WPARAM wParam, LP
 LRESULT CALLBACK ListBoxControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     KListState& s = States().ForMessage(hwnd, message);
     LRESULT result = 0;
-    if (HandleFontMessage(s.font, hwnd, message, wParam, result) ||
+    if (HandleSharedControlMessage(States(), s, &Paint, kRepaintOnEnable, hwnd, message, wParam, lParam,
+                                   result) ||
         HandleListMessage(hwnd, s, message, wParam, lParam, result)) {
         return result;
     }
     switch (message) {
-    case WM_NCDESTROY:
-        States().Drop(hwnd);
-        return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
@@ -377,14 +375,6 @@ LRESULT CALLBACK ListBoxControlProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
             return 0;
         }
         break;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_PAINT:
-        Paint(hwnd, s);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     default:
         break;
     }

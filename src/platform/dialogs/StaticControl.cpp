@@ -103,17 +103,11 @@ void Paint(HWND hwnd, const KStaticState& s) {
 LRESULT CALLBACK StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     KStaticState& s = States().ForMessage(hwnd, message);
     LRESULT result = 0;
-    if (HandleFontMessage(s.font, hwnd, message, wParam, result)) {
+    if (HandleSharedControlMessage(States(), s, &Paint, kRepaintOnText, hwnd, message, wParam, lParam,
+                                   result)) {
         return result;
     }
     switch (message) {
-    case WM_NCDESTROY:
-        States().Drop(hwnd);
-        return 0;
-    case WM_SETTEXT:
-        DefWindowProcA(hwnd, message, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
     case STM_SETICON: {
         const HICON old = s.icon;
         s.icon = HICON(static_cast<uint32_t>(wParam));
@@ -124,11 +118,6 @@ LRESULT CALLBACK StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         return static_cast<LRESULT>(s.icon.id);
     case WM_GETDLGCODE:
         return DLGC_STATIC;
-    case WM_PAINT:
-        Paint(hwnd, s);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
