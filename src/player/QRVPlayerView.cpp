@@ -91,7 +91,6 @@ void QRVPlayerView::NoteGeometry(QRVPageInstance& instance) {
         m_chapterSize = QRVRect(0, 0, width, height);
         m_keepProportions = chapter->GetChapterProperties().m_KeepProportions;
     }
-    HideScrollBars();
 }
 
 bool QRVPlayerView::GeometryDiffers(QRVPageInstance& instance) const {

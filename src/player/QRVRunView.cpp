@@ -27,21 +27,6 @@ namespace {
 const QRVObjectCode kPlayerCode(0, 0, 1);
 const QRVObjectCode kEscapeViewCode(0, 0, 5);
 
-// The scroll bars' messages, which the window system does not send itself.
-constexpr UINT kHScrollMessage = 0x0114;
-constexpr UINT kVScrollMessage = 0x0115;
-
-// The scroll codes of WM_HSCROLL and WM_VSCROLL, in the low word of wParam.
-enum ScrollCode : WORD {
-    kLineUp = 0,
-    kLineDown = 1,
-    kPageUp = 2,
-    kPageDown = 3,
-    kThumbTrack = 5,
-    kTop = 6,
-    kBottom = 7,
-};
-
 bool Contains(const QRVRect& rect, const POINT& point) {
     return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
 }
@@ -241,8 +226,12 @@ void QRVRunView::Flush() {
         DeleteWindowContext();
         m_flushDC = GetDC(m_window);
     }
+    // The caret inverts pixels: painted over while shown, it would leave its inverse behind.
+    const bool caretHidden = HideCaret(m_window) != FALSE;
     QRVDrawingSurface::Flush();
     DeleteWindowContext();
+    if (caretHidden)
+        ShowCaret(m_window);
     if (!held) {
         ReleaseDC(m_window, m_flushDC);
         m_flushDC = HDC();
@@ -390,6 +379,10 @@ int QRVRunView::LayoutPage(int32_t cx, int32_t cy, bool invalidate, bool force) 
         }
     }
     --m_layoutGuard;
+    if (m_sizePending && !m_layoutGuard) {
+        m_sizePending = false;
+        LayoutPage(m_pendingSize.x, m_pendingSize.y, true, false);
+    }
     return 1;
 }
 
@@ -399,23 +392,30 @@ void QRVRunView::MoveVisiblePart() {
         m_windowContext->SetOrigin(m_bounds.left, m_bounds.top);
 }
 
-void QRVRunView::HideScrollBars() {
-    m_bars[kHorizontal] = ScrollBar();
-    m_bars[kVertical] = ScrollBar();
+void QRVRunView::SetScrollBar(Bar bar, int32_t maximum, int32_t page, int32_t position) {
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = maximum;
+    info.nPage = static_cast<UINT>(std::max(page, 0));
+    info.nPos = position;
+    SetScrollInfo(m_window, bar == kHorizontal ? SB_HORZ : SB_VERT, &info, TRUE);
 }
 
-void QRVRunView::SetScrollBar(Bar bar, int32_t maximum, int32_t page, int32_t position) {
-    // The window system draws no scroll bars; the view keeps their state and scrolls by it.
-    m_bars[bar] = ScrollBar{maximum, page, position, maximum >= page};
+QRVRunView::ScrollBar QRVRunView::GetScrollBar(Bar bar) const {
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    if (!m_window || !GetScrollInfo(m_window, bar == kHorizontal ? SB_HORZ : SB_VERT, &info))
+        return ScrollBar();
+    return ScrollBar{info.nMax, static_cast<int32_t>(info.nPage), info.nPos};
 }
 
 void QRVRunView::ScrollTo(Bar bar, int32_t position) {
-    ScrollBar& state = m_bars[bar];
-    const int32_t change = position - state.position;
+    const int32_t change = position - GetScrollBar(bar).position;
     if (change == 0)
         return;
-    state.position = position;
     if (m_window) {
+        SetScrollPos(m_window, bar == kHorizontal ? SB_HORZ : SB_VERT, position, TRUE);
         const int dx = bar == kHorizontal ? -change : 0;
         const int dy = bar == kVertical ? -change : 0;
         ScrollWindowEx(m_window, dx, dy, nullptr, nullptr, HRGN(), nullptr, SW_INVALIDATE);
@@ -425,31 +425,31 @@ void QRVRunView::ScrollTo(Bar bar, int32_t position) {
 }
 
 void QRVRunView::OnScroll(int bar, WPARAM wParam) {
-    const ScrollBar& state = m_bars[bar];
+    const ScrollBar state = GetScrollBar(static_cast<Bar>(bar));
     const int32_t far = state.maximum - state.page;
     int32_t position = state.position;
     switch (LOWORD(wParam)) {
-    case kLineUp:
+    case SB_LINEUP:
         if (position > 0)
             --position;
         break;
-    case kLineDown:
+    case SB_LINEDOWN:
         if (position < far)
             ++position;
         break;
-    case kPageUp:
+    case SB_PAGEUP:
         position = std::max(0, position - state.page);
         break;
-    case kPageDown:
+    case SB_PAGEDOWN:
         position = std::min(far, position + state.page);
         break;
-    case kThumbTrack:
+    case SB_THUMBTRACK:
         position = HIWORD(wParam);
         break;
-    case kTop:
+    case SB_TOP:
         position = 0;
         break;
-    case kBottom:
+    case SB_BOTTOM:
         position = state.maximum;
         break;
     default:
@@ -459,7 +459,7 @@ void QRVRunView::OnScroll(int bar, WPARAM wParam) {
 }
 
 void QRVRunView::OnMouseWheel(int32_t delta) {
-    const ScrollBar& state = m_bars[kVertical];
+    const ScrollBar state = GetScrollBar(kVertical);
     if (state.maximum == 0)
         return;
     const int32_t far = std::max(0, state.maximum - state.page);
@@ -530,8 +530,16 @@ void QRVRunView::OnTimer(WPARAM timer) {
 }
 
 void QRVRunView::OnSize(WPARAM type, int32_t width, int32_t height) {
-    if (type != SIZE_MINIMIZED)
-        LayoutPage(width, height, true, false);
+    if (type == SIZE_MINIMIZED)
+        return;
+    // A scroll bar that the layout shows or hides resizes the client area inside the layout; that size
+    // is laid out once the layout has ended, so no part of the page stays under a bar.
+    if (m_layoutGuard) {
+        m_pendingSize = POINT{width, height};
+        m_sizePending = true;
+        return;
+    }
+    LayoutPage(width, height, true, false);
 }
 
 void QRVRunView::FillClient(uint32_t colour) {
@@ -843,10 +851,10 @@ bool QRVRunView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case WM_TIMER:
         OnTimer(wParam);
         return true;
-    case kHScrollMessage:
+    case WM_HSCROLL:
         OnScroll(kHorizontal, wParam);
         return true;
-    case kVScrollMessage:
+    case WM_VSCROLL:
         OnScroll(kVertical, wParam);
         return true;
     case WM_MOUSEMOVE:

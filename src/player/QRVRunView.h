@@ -134,16 +134,16 @@ protected:
     void OnKillFocus();
     void OnTimer(WPARAM timer);
 
+    // A scroll bar's numbers as the window system keeps them; all 0 without a bar.
     struct ScrollBar {
         int32_t maximum = 0;
         int32_t page = 0;
         int32_t position = 0;
-        bool shown = false;
     };
     enum Bar { kHorizontal = 0, kVertical = 1 };
 
-    void HideScrollBars();
     void SetScrollBar(Bar bar, int32_t maximum, int32_t page, int32_t position);
+    ScrollBar GetScrollBar(Bar bar) const;
     // Moves the page to the new scroll position of one bar.
     void ScrollTo(Bar bar, int32_t position);
     void MoveVisiblePart();
@@ -201,5 +201,7 @@ protected:
     bool m_noScrollBars = false;
     // What the object last sent an action answered.
     bool m_lastTaken = false;
-    ScrollBar m_bars[2];
+    // A WM_SIZE that came while the layout ran, laid out when it ends.
+    bool m_sizePending = false;
+    POINT m_pendingSize{0, 0};
 };
