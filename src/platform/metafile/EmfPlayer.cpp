@@ -37,27 +37,15 @@ struct KEmfPath {
     void Clear() { figures.clear(); }
 };
 
-struct KEmfPlay {
-    std::vector<HGDIOBJ> objects;
-    KMetaRegion* metaRegion = nullptr;
+struct KEmfPlay : KMetaPlay {
     KAffine placement; // reference device pixels to the DC's logical units
     KPointF pixelsPerMm{96 / 25.4, 96 / 25.4};
     KEmfPage page;
     std::vector<KEmfPage> savedPages;
     KEmfPath path;
-    int baseLevel = 0;
-    bool broken = false;
-    HANDLETABLE* Table() { return reinterpret_cast<HANDLETABLE*>(objects.data()); }
 };
 
-thread_local std::vector<KEmfPlay*> gPlays;
-
-KEmfPlay* PlayOf(HANDLETABLE* table) {
-    for (KEmfPlay* play : gPlays)
-        if (play->Table() == table)
-            return play;
-    return nullptr;
-}
+using KEmfSession = KMetaSession<KEmfPlay>;
 
 // Logical units per millimetre of the fixed mapping modes.
 double UnitsPerMm(int mapMode) {
@@ -1165,33 +1153,6 @@ bool PlacementFor(const ENHMETAHEADER& h, const RECT* rect, KEmfPlay& play) {
     return true;
 }
 
-class KEmfSession {
-public:
-    KEmfSession(HDC hdc, int objects) : hdc_(hdc), metaRegion_(hdc) {
-        play_.objects.assign(static_cast<size_t>(std::max(objects, 1)), HGDIOBJ());
-        play_.metaRegion = &metaRegion_;
-        saved_ = SaveDC(hdc);
-        play_.baseLevel = saved_;
-        gPlays.push_back(&play_);
-    }
-    ~KEmfSession() {
-        gPlays.erase(std::find(gPlays.begin(), gPlays.end(), &play_));
-        if (saved_)
-            RestoreDC(hdc_, saved_);
-        for (HGDIOBJ object : play_.objects)
-            if (object)
-                DeleteObject(object);
-    }
-    KEmfPlay& Play() { return play_; }
-    bool Started() const { return saved_ != 0; }
-
-private:
-    HDC hdc_;
-    KMetaRegion metaRegion_;
-    KEmfPlay play_;
-    int saved_ = 0;
-};
-
 using KEmfVisitor = bool (*)(HDC, KEmfPlay&, const ENHMETARECORD*, ENHMFENUMPROC, LPVOID);
 
 BOOL Enumerate(HDC hdc, HENHMETAFILE metafile, const RECT* rect, KEmfVisitor visit, ENHMFENUMPROC proc,
@@ -1245,7 +1206,7 @@ BOOL EnumEnhMetaFile(HDC hdc, HENHMETAFILE metafile, ENHMFENUMPROC proc, LPVOID 
 BOOL PlayEnhMetaFileRecord(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* record, UINT objects) {
     if (!table || !record)
         return FALSE;
-    KEmfPlay* play = PlayOf(table);
+    KEmfPlay* play = KEmfSession::Find(table);
     if (!play) {
         // A record played on its own: the picture's mapping starts afresh and ends with the call.
         KMetaRegion metaRegion(hdc);

@@ -1,4 +1,5 @@
 #include "platform/metafile/EmfRecords.h"
+#include "platform/metafile/MetaShared.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,14 +30,7 @@ HFONT CreateEmfFont(KByteReader& params, double scale) {
     const uint8_t* face = params.Span(LF_FACESIZE, 2);
     if (!flags || !face)
         return HFONT();
-    lf.lfItalic = flags[0];
-    lf.lfUnderline = flags[1];
-    lf.lfStrikeOut = flags[2];
-    lf.lfCharSet = flags[3];
-    lf.lfOutPrecision = flags[4];
-    lf.lfClipPrecision = flags[5];
-    lf.lfQuality = flags[6];
-    lf.lfPitchAndFamily = flags[7];
+    SetLogFontFlags(lf, flags);
     for (int i = 0; i < LF_FACESIZE - 1; ++i) {
         const uint16_t c = uint16_t(face[2 * i] | (face[2 * i + 1] << 8));
         if (c == 0)

@@ -122,3 +122,14 @@ void KMetaRegion::Adopt(HDC hdc) {
     }
     DeleteObject(present);
 }
+
+void SetLogFontFlags(LOGFONTA& lf, const uint8_t* flags) {
+    lf.lfItalic = flags[0];
+    lf.lfUnderline = flags[1];
+    lf.lfStrikeOut = flags[2];
+    lf.lfCharSet = flags[3];
+    lf.lfOutPrecision = flags[4];
+    lf.lfClipPrecision = flags[5];
+    lf.lfQuality = flags[6];
+    lf.lfPitchAndFamily = flags[7];
+}

@@ -1,8 +1,10 @@
-// What both metafile players share: checked DIB copies, DIB pattern brushes and the meta-region.
+// What both metafile players share: checked DIB copies, DIB pattern brushes, the meta-region, the run of a
+// play and the font fields both kinds store alike.
 #pragma once
 
 #include "platform/WinGdi.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -50,3 +52,62 @@ public:
 private:
     HRGN region_; // device coordinates; null: the whole device
 };
+
+// The part of a play every metafile kind keeps: the object table the hook sees, and what keeps the picture
+// inside the DC's clip and its own saved states.
+struct KMetaPlay {
+    std::vector<HGDIOBJ> objects;
+    KMetaRegion* metaRegion = nullptr;
+    int baseLevel = 0; // the DC's save level before the picture's first SaveDC
+    bool broken = false;
+    HANDLETABLE* Table() { return reinterpret_cast<HANDLETABLE*>(objects.data()); }
+};
+
+// One run of a picture: registers its play, so that the per-record call made from a hook finds the play
+// the hook is part of, and puts the DC and its objects back when it ends.
+template <class T> class KMetaSession {
+public:
+    KMetaSession(HDC hdc, int objects) : hdc_(hdc), metaRegion_(hdc) {
+        play_.objects.assign(static_cast<size_t>(std::max(objects, 1)), HGDIOBJ());
+        play_.metaRegion = &metaRegion_;
+        saved_ = SaveDC(hdc);
+        play_.baseLevel = saved_;
+        Running().push_back(&play_);
+    }
+    ~KMetaSession() {
+        Running().erase(std::find(Running().begin(), Running().end(), &play_));
+        if (saved_)
+            RestoreDC(hdc_, saved_);
+        for (HGDIOBJ object : play_.objects)
+            if (object)
+                DeleteObject(object);
+    }
+    KMetaSession(const KMetaSession&) = delete;
+    KMetaSession& operator=(const KMetaSession&) = delete;
+    T& Play() { return play_; }
+    bool Started() const { return saved_ != 0; }
+
+    // The play in progress on this thread whose object table is `table`; null when there is none.
+    static T* Find(HANDLETABLE* table) {
+        for (T* play : Running())
+            if (play->Table() == table)
+                return play;
+        return nullptr;
+    }
+
+private:
+    // Plays in progress on this thread, innermost last.
+    static std::vector<T*>& Running() {
+        thread_local std::vector<T*> plays;
+        return plays;
+    }
+
+    HDC hdc_;
+    KMetaRegion metaRegion_;
+    T play_;
+    int saved_ = 0;
+};
+
+// The eight one-byte fields of a logical font, italic to pitch and family, in the order both metafile
+// kinds store them.
+void SetLogFontFlags(LOGFONTA& lf, const uint8_t* flags);

@@ -11,26 +11,12 @@
 
 namespace {
 
-// One run of PlayMetaFile or EnumMetaFile: the object table the hook sees, and what keeps the picture
-// inside the DC's clip and its own saved states.
-struct KWmfPlay {
-    std::vector<HGDIOBJ> objects;
-    KMetaRegion* metaRegion = nullptr;
-    int baseLevel = 0; // the DC's save level before the picture's first SaveDC
-    int saves = 0;     // the picture's own SaveDC calls still open
-    bool broken = false;
-    HANDLETABLE* Table() { return reinterpret_cast<HANDLETABLE*>(objects.data()); }
+// One run of PlayMetaFile or EnumMetaFile.
+struct KWmfPlay : KMetaPlay {
+    int saves = 0; // the picture's own SaveDC calls still open
 };
 
-// Plays in progress on this thread, so that PlayMetaFileRecord finds the play a hook is part of.
-thread_local std::vector<KWmfPlay*> gPlays;
-
-KWmfPlay* PlayOf(HANDLETABLE* table) {
-    for (KWmfPlay* play : gPlays)
-        if (play->Table() == table)
-            return play;
-    return nullptr;
-}
+using KWmfSession = KMetaSession<KWmfPlay>;
 
 struct KWmfCall {
     HDC hdc;
@@ -647,34 +633,6 @@ bool PlayRecord(HDC hdc, HANDLETABLE* table, UINT objects, KWmfPlay* play, const
 
 // ---- Enumeration ----
 
-// Registers a play for PlayMetaFileRecord and puts the DC and its objects back when it ends.
-class KWmfSession {
-public:
-    KWmfSession(HDC hdc, int objects) : hdc_(hdc), metaRegion_(hdc) {
-        play_.objects.assign(static_cast<size_t>(std::max(objects, 1)), HGDIOBJ());
-        play_.metaRegion = &metaRegion_;
-        saved_ = SaveDC(hdc);
-        play_.baseLevel = saved_;
-        gPlays.push_back(&play_);
-    }
-    ~KWmfSession() {
-        gPlays.erase(std::find(gPlays.begin(), gPlays.end(), &play_));
-        if (saved_)
-            RestoreDC(hdc_, saved_);
-        for (HGDIOBJ object : play_.objects)
-            if (object)
-                DeleteObject(object);
-    }
-    KWmfPlay& Play() { return play_; }
-    bool Started() const { return saved_ != 0; }
-
-private:
-    HDC hdc_;
-    KMetaRegion metaRegion_;
-    KWmfPlay play_;
-    int saved_ = 0;
-};
-
 using KRecordVisitor = bool (*)(HDC, KWmfPlay&, METARECORD*, MFENUMPROC, LPARAM);
 
 BOOL Enumerate(HDC hdc, HMETAFILE metafile, KRecordVisitor visit, MFENUMPROC proc, LPARAM data) {
@@ -731,7 +689,7 @@ BOOL EnumMetaFile(HDC hdc, HMETAFILE metafile, MFENUMPROC proc, LPARAM data) {
 BOOL PlayMetaFileRecord(HDC hdc, HANDLETABLE* table, METARECORD* record, UINT objects) {
     if (!table || !record)
         return FALSE;
-    KWmfPlay* play = PlayOf(table);
+    KWmfPlay* play = KWmfSession::Find(table);
     if (play)
         objects = std::min<UINT>(objects, static_cast<UINT>(play->objects.size()));
     const bool ok = PlayRecord(hdc, table, objects, play, *record);

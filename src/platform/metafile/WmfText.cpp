@@ -1,3 +1,4 @@
+#include "platform/metafile/MetaShared.h"
 #include "platform/metafile/WmfRecords.h"
 
 #include <cstring>
@@ -24,14 +25,7 @@ HFONT CreateWmfFont(KByteReader& params) {
     const uint8_t* flags = params.Span(8, 1);
     if (!flags)
         return HFONT();
-    lf.lfItalic = flags[0];
-    lf.lfUnderline = flags[1];
-    lf.lfStrikeOut = flags[2];
-    lf.lfCharSet = flags[3];
-    lf.lfOutPrecision = flags[4];
-    lf.lfClipPrecision = flags[5];
-    lf.lfQuality = flags[6];
-    lf.lfPitchAndFamily = flags[7];
+    SetLogFontFlags(lf, flags);
     // Recorders often store only the name and its terminator, not all 32 bytes.
     const size_t faceBytes = std::min<size_t>(params.Remaining(), LF_FACESIZE - 1);
     std::memcpy(lf.lfFaceName, params.Span(faceBytes, 1), faceBytes);
