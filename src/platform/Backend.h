@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The virtual screen that windows lie on; the same on both backends so that placement agrees.
 struct KScreenInfo {
@@ -31,6 +32,16 @@ struct KWindowNotice {
     RECT clientRect; // screen coordinates of the client area
     RECT innerRect;  // screen coordinates of the client area with the scroll bars: what the surface holds
     bool visible = false;
+};
+
+// A cursor picture from a file: 32-bit pixels 0xAARRGGBB, top-down, with its hot spot. Pixels a cursor
+// would invert on the screen come as opaque black, which colour cursors can show.
+struct KCursorImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t hotX = 0;
+    int32_t hotY = 0;
+    std::vector<uint32_t> argb;
 };
 
 // Mouse buttons as the backends report them.
@@ -99,6 +110,8 @@ public:
 
     // The cursor changed: a system cursor ID (IDC_ARROW's number, ...) or 0 for none, and visibility.
     virtual void CursorChanged(uint32_t systemCursorId, bool visible) = 0;
+    // The cursor became a picture from a cursor file (or an animation's next frame), and its visibility.
+    virtual void CursorImageChanged(const KCursorImage& image, bool visible) = 0;
     // SetCursorPos: the pointer moves to a screen position.
     virtual void WarpPointer(POINT screen) = 0;
     // MessageBeep / Beep.

@@ -666,6 +666,19 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni
 // System cursors only for now (instance null); a cursor handle of a system cursor carries its ID.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+// Cursors from .cur and .ani files (animations run on the clock while shown); a file that cannot be read
+// or is malformed gives a null cursor.
+#define IMAGE_BITMAP 0u
+#define IMAGE_ICON 1u
+#define IMAGE_CURSOR 2u
+#define LR_DEFAULTCOLOR 0x0000u
+#define LR_LOADFROMFILE 0x0010u
+#define LR_DEFAULTSIZE 0x0040u
+HCURSOR LoadCursorFromFileA(LPCSTR fileName);
+// Only IMAGE_CURSOR with LR_LOADFROMFILE; anything else answers null.
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
+// A system cursor is never destroyed; a file cursor still shown stays on screen until the next SetCursor.
+BOOL DestroyCursor(HCURSOR cursor);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);

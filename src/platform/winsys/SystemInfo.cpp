@@ -1,6 +1,7 @@
 // System metrics and parameters, cursors and beeps.
 #include "platform/WinUser.h"
 #include "platform/winsys/EventLog.h"
+#include "platform/winsys/FileCursors.h"
 #include "platform/winsys/FrameMetrics.h"
 #include "platform/winsys/WinSysState.h"
 
@@ -163,6 +164,9 @@ bool IsSystemCursorId(uintptr_t id) {
 void TellBackendOfCursor() {
     KWinSys& sys = WinSys();
     const bool visible = sys.cursorShowCount >= 0 && sys.cursor;
+    if (ShowFileCursor(sys.cursor, visible)) {
+        return;
+    }
     sys.backend->CursorChanged(sys.cursor.id, visible);
     LogEvent(KLogRecord("cursor").Int("id", sys.cursor.id).Bool("visible", visible));
 }

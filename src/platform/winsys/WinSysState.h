@@ -104,6 +104,7 @@ struct KClickMemory {
 
 class KInputRouter;
 struct KCaret;
+struct KFileCursors;
 
 struct KWinSys {
     KWinSys();
@@ -152,6 +153,7 @@ struct KWinSys {
     std::string endReason = "quit";
     std::shared_ptr<KCaret> caret; // the one caret of the queue, null when none was made
     UINT caretBlinkMs = 530;
+    std::shared_ptr<KFileCursors> fileCursors; // cursors loaded from files, made on first use
 };
 
 // The state, created on first use with the backend chosen by the environment.

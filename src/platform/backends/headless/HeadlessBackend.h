@@ -38,6 +38,8 @@ public:
     bool DialogAnswerMayArrive() override;
 
     void CursorChanged(uint32_t, bool) override {}
+    // The window system's "cursor" log line says what a file cursor shows; there is no pointer to change.
+    void CursorImageChanged(const KCursorImage&, bool) override {}
     void WarpPointer(POINT) override {}
     void Beep(UINT, DWORD, DWORD) override {}
 

@@ -125,6 +125,8 @@ public:
         windows_.clear();
         for (auto& [id, cursor] : cursors_)
             SDL_FreeCursor(cursor);
+        if (imageCursor_)
+            SDL_FreeCursor(imageCursor_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         // The last user of SDL also lets go of what SDL keeps beside its subsystems (its bus connection).
         if (SDL_WasInit(0) == 0)
@@ -220,6 +222,27 @@ public:
     }
 
     bool DialogAnswerMayArrive() override { return true; }
+
+    void CursorImageChanged(const KCursorImage& image, bool visible) override {
+        if (!visible || image.width <= 0 || image.height <= 0) {
+            SDL_ShowCursor(SDL_DISABLE);
+            return;
+        }
+        // SDL copies the pixels into the cursor, so the surface only borrows them for the call.
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image.argb.data()), image.width,
+                                               image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Cursor* cursor = surface ? SDL_CreateColorCursor(surface, image.hotX, image.hotY) : nullptr;
+        if (surface)
+            SDL_FreeSurface(surface);
+        if (cursor) {
+            SDL_SetCursor(cursor);
+            if (imageCursor_)
+                SDL_FreeCursor(imageCursor_);
+            imageCursor_ = cursor;
+        }
+        SDL_ShowCursor(SDL_ENABLE);
+    }
 
     void CursorChanged(uint32_t systemCursorId, bool visible) override {
         if (!visible || systemCursorId == 0) {
@@ -453,6 +476,7 @@ private:
     std::optional<SDL_Event> held_; // taken off the queue by WaitForInput, handed out by the next pump
     std::map<uint32_t, std::unique_ptr<KSdlWindow>> windows_;
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+    SDL_Cursor* imageCursor_ = nullptr; // the file cursor set last; freed once another replaces it
 };
 
 } // namespace
