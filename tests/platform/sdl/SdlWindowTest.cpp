@@ -73,6 +73,7 @@ KWindowNotice ShownWindow(HWND hwnd, const RECT& client) {
     notice.title = "Present test \xE9";
     notice.windowRect = RECT{client.left - 4, client.top - 22, client.right + 4, client.bottom + 4};
     notice.clientRect = client;
+    notice.innerRect = client; // no scroll bars
     notice.visible = true;
     return notice;
 }
@@ -116,7 +117,7 @@ TEST_P(SdlBackendPresent, ANewSurfaceSizeIsShownWhole) {
     backend->Present(hwnd, small, &smallAll, 1);
 
     // A resize damages nothing of its own, but all the texture must be filled again.
-    notice.clientRect = RECT{10, 10, 58, 34};
+    notice.clientRect = notice.innerRect = RECT{10, 10, 58, 34};
     backend->WindowMoved(notice);
     KSurface large = MakeSurface(48, 24);
     Fill(large, RECT{0, 0, 48, 24}, KColour{0x20, 0x40, 0x60});
