@@ -590,35 +590,36 @@ const KWindowPaintHooks& GetWindowPaintHooks() {
 
 // ---- Classes ----
 
+namespace {
+
+// The fields both forms of a class description share.
+template <class ClassDescription> KWindowClass ClassFrom(const ClassDescription& wc) {
+    KWindowClass c;
+    c.style = wc.style;
+    c.proc = wc.lpfnWndProc;
+    c.clsExtra = wc.cbClsExtra;
+    c.wndExtra = wc.cbWndExtra;
+    c.instance = wc.hInstance;
+    c.icon = wc.hIcon;
+    c.cursor = wc.hCursor;
+    c.background = wc.hbrBackground;
+    return c;
+}
+
+} // namespace
+
 ATOM RegisterClassA(const WNDCLASSA* wc) {
     if (!wc) {
         return 0;
     }
-    KWindowClass c;
-    c.style = wc->style;
-    c.proc = wc->lpfnWndProc;
-    c.clsExtra = wc->cbClsExtra;
-    c.wndExtra = wc->cbWndExtra;
-    c.instance = wc->hInstance;
-    c.icon = wc->hIcon;
-    c.cursor = wc->hCursor;
-    c.background = wc->hbrBackground;
-    return AddClass(c, wc->lpszClassName);
+    return AddClass(ClassFrom(*wc), wc->lpszClassName);
 }
 
 ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
     if (!wc || wc->cbSize != sizeof(WNDCLASSEXA)) {
         return 0;
     }
-    KWindowClass c;
-    c.style = wc->style;
-    c.proc = wc->lpfnWndProc;
-    c.clsExtra = wc->cbClsExtra;
-    c.wndExtra = wc->cbWndExtra;
-    c.instance = wc->hInstance;
-    c.icon = wc->hIcon;
-    c.cursor = wc->hCursor;
-    c.background = wc->hbrBackground;
+    KWindowClass c = ClassFrom(*wc);
     c.iconSmall = wc->hIconSm;
     return AddClass(c, wc->lpszClassName);
 }
