@@ -360,6 +360,7 @@ int QRVRunView::LayoutPage(int32_t cx, int32_t cy, bool invalidate, bool force) 
             MoveVisiblePart();
             if (m_screenBuffer)
                 m_screenBuffer->Resize(m_pageArea);
+            NoteChildPositions();
             if (m_window) {
                 if (m_offsetY > 0) {
                     const RECT strips[2] = {{0, 0, cx, m_offsetY}, {0, h + m_offsetY, cx, cy}};
@@ -422,6 +423,21 @@ void QRVRunView::ScrollTo(Bar bar, int32_t position) {
     }
     (bar == kHorizontal ? m_offsetX : m_offsetY) = -position;
     MoveVisiblePart();
+    MoveChildWindows();
+}
+
+void QRVRunView::NoteChildPositions() {
+    for (auto& child : m_childWindows)
+        child->NotePagePosition(GetScrollPositions());
+}
+
+void QRVRunView::MoveChildWindows() {
+    for (auto& child : m_childWindows)
+        child->FollowScroll(GetScrollPositions());
+}
+
+void QRVRunView::DestroyChildWindow(HWND window) {
+    std::erase_if(m_childWindows, [window](const auto& child) { return child->GetWindow() == window; });
 }
 
 void QRVRunView::OnScroll(int bar, WPARAM wParam) {
@@ -522,6 +538,7 @@ void QRVRunView::AutoScrollStep() {
     m_offsetX = x;
     m_offsetY = y;
     MoveVisiblePart();
+    MoveChildWindows();
 }
 
 void QRVRunView::OnTimer(WPARAM timer) {

@@ -10,8 +10,10 @@
 #include "render/QRVDrawingSurface.h"
 #include "render/QRVSurfaceOwner.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QRVFX;
 class QRVObject;
@@ -30,6 +32,25 @@ public:
     static constexpr uint32_t kCloseViewAction = 104;
     static constexpr UINT kAutoScrollTimer = 5;
     static constexpr int32_t kEdgeZone = 20;
+
+    // The object that owns a native child window of the view sees the window's messages first.
+    class ChildWindowCallback {
+    public:
+        virtual ~ChildWindowCallback() = default;
+        // Answers whether the message was handled.
+        virtual bool OnChildWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    };
+
+    // A native window inside the view's window that moves with the page, owned by the view.
+    class ChildWindow {
+    public:
+        virtual ~ChildWindow() = default;
+        virtual HWND GetWindow() const = 0;
+        // After a layout: where the window lies on the page, at these scroll positions.
+        virtual void NotePagePosition(const POINT& scroll) = 0;
+        // After a scroll: back over its page position at the new scroll positions.
+        virtual void FollowScroll(const POINT& scroll) = 0;
+    };
 
     // Registers itself as the receiver with the view code (0,3,number).
     explicit QRVRunView(int32_t number);
@@ -114,6 +135,13 @@ public:
     bool TestAndSetIdle();
     void RequestMouseRecheck() { m_mouseMovePending = true; }
 
+    // ---- Child windows ----
+    // A hidden window over the view-window rectangle for the callback's object; none without support.
+    virtual HWND CreateChildWindow(const QRVRect&, ChildWindowCallback*) { return HWND(); }
+    // Removes and deletes the child window with that handle.
+    virtual void DestroyChildWindow(HWND window);
+    size_t GetChildWindowCount() const { return m_childWindows.size(); }
+
     // The window's message handling; answers whether the message was handled, with its result.
     virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
@@ -147,6 +175,10 @@ protected:
     // Moves the page to the new scroll position of one bar.
     void ScrollTo(Bar bar, int32_t position);
     void MoveVisiblePart();
+    // The scroll bars' positions: how far the page's top-left lies outside the window.
+    POINT GetScrollPositions() const { return POINT{std::max(0, -m_offsetX), std::max(0, -m_offsetY)}; }
+    void NoteChildPositions();
+    void MoveChildWindows();
     void UpdateAutoScroll(const POINT& windowPoint, const POINT& previous);
     void StartAutoScroll(int32_t stepX, int32_t stepY);
     void StopAutoScroll();
@@ -204,4 +236,5 @@ protected:
     // A WM_SIZE that came while the layout ran, laid out when it ends.
     bool m_sizePending = false;
     POINT m_pendingSize{0, 0};
+    std::vector<std::unique_ptr<ChildWindow>> m_childWindows;
 };
