@@ -1,6 +1,7 @@
 // Views: the page history, goto with back and forward, the page in its window, chapter windows, the close
 // box and input reaching the page's objects.
 #include "PageTestSupport.h"
+#include "RedSquareObject.h"
 
 #include "events/QRVActionKinds.h"
 #include "platform/WinUser.h"
@@ -19,28 +20,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A page object (1,92) that fills the top-left 100 x 100 pixels of the page red and notes the pointer and
-// key actions it gets.
-class PaintedProbe : public QRVObject, public QRVSurfaceObject {
+// The red square that notes the pointer and key actions it gets.
+class PaintedProbe : public RedSquareObject {
 public:
-    static constexpr int16_t kKind = 92;
-    PaintedProbe(uint32_t classWord, int32_t number) : QRVObject(classWord, number) {}
+    using RedSquareObject::RedSquareObject;
     QRVObject* Clone() const override { return new PaintedProbe(*this); }
-    QRVRect GetCurrentRect() const override { return {0, 0, 100, 100}; }
-    bool IsNotOpaque() const override { return false; }
-    bool IsVisible() const override { return true; }
-    void Draw(const QRVRect& clip, QRVGraphicsContext& context) override {
-        QRVRect area;
-        if (!area.SetIntersection(clip, GetCurrentRect()))
-            return;
-        context.SetSolidBrush(RGB(255, 0, 0));
-        context.SetSolidPen(RGB(255, 0, 0));
-        context.DrawRectangle(area);
-    }
-    void PaintContent(QRVGraphicsContext& context, const QRVRect& clip) override { Draw(clip, context); }
-    void ComposeSurface(QRVBitmapGraphicalObjectSurface&, QRVGraphicsContext&, const QRVRect&, const QRVRect&,
-                        QRVGraphicsContext*, int32_t) override {}
-    QRVRect MapToParent(const QRVRect& rect) const override { return rect; }
     bool HandleAction(QRVObjectAction& action, QRVActionContext&) override {
         const uint32_t code = action.GetActionCode();
         if (code == 8 || code == 22)

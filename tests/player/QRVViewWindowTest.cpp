@@ -1,6 +1,7 @@
 // The view on the window system: scroll bars shown for a page larger than the window that reach its far
 // edges, and the caret kept whole while the view paints.
 #include "PageTestSupport.h"
+#include "RedSquareObject.h"
 
 #include "events/QRVActionKinds.h"
 #include "platform/WinUser.h"
@@ -14,30 +15,7 @@
 namespace pagetest {
 namespace {
 
-// A page object (1,92) that fills the top-left 100 x 100 pixels of the page red.
-class RedSquare : public QRVObject, public QRVSurfaceObject {
-public:
-    static constexpr int16_t kKind = 92;
-    RedSquare(uint32_t classWord, int32_t number) : QRVObject(classWord, number) {}
-    QRVObject* Clone() const override { return new RedSquare(*this); }
-    QRVRect GetCurrentRect() const override { return {0, 0, 100, 100}; }
-    bool IsNotOpaque() const override { return false; }
-    bool IsVisible() const override { return true; }
-    void Draw(const QRVRect& clip, QRVGraphicsContext& context) override {
-        QRVRect area;
-        if (!area.SetIntersection(clip, GetCurrentRect()))
-            return;
-        context.SetSolidBrush(RGB(255, 0, 0));
-        context.SetSolidPen(RGB(255, 0, 0));
-        context.DrawRectangle(area);
-    }
-    void PaintContent(QRVGraphicsContext& context, const QRVRect& clip) override { Draw(clip, context); }
-    void ComposeSurface(QRVBitmapGraphicalObjectSurface&, QRVGraphicsContext&, const QRVRect&, const QRVRect&,
-                        QRVGraphicsContext*, int32_t) override {}
-    QRVRect MapToParent(const QRVRect& rect) const override { return rect; }
-};
-
-const QRVClassRegistration redSquareRegistration(1, RedSquare::kKind, QRVCreateObject<RedSquare>);
+const QRVClassRegistration redSquareRegistration(1, RedSquareObject::kKind, QRVCreateObject<RedSquareObject>);
 
 class WindowViewApp : public PageApp {
 public:
@@ -58,7 +36,7 @@ protected:
         fields.colour = RGB(0, 0, 255);
         qrvbuild::FolderBuilder& page = AddPage(1, fields);
         if (withSquare)
-            page.Record(1, RedSquare::kKind, 5, qrvbuild::FieldWriter());
+            page.Record(1, RedSquareObject::kKind, 5, qrvbuild::FieldWriter());
         m_path = (m_directory / "window.qrv").string();
         EXPECT_TRUE(m_builder.WriteFile(m_path));
         m_views = std::make_unique<WindowViewApp>();
