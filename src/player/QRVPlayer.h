@@ -124,7 +124,6 @@ protected:
     // view's transition runs the goto is posted again. A page that cannot be shown is reported missing.
     int ShowPageInChapterView(QRVPage& page, const QRVObjectCode& arisingViewCode, bool fromHistory);
     QRVRunView* FindRunView(const QRVObjectCode& viewCode);
-    bool HasAnyView() const { return !m_Views.empty(); }
 
     // The receivers found by fixed codes; each answers null while its service does not exist.
     QRVActionReceiver* FindView(const QRVObjectCode& viewCode);
