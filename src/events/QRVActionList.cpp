@@ -1,7 +1,7 @@
 #include "events/QRVActionList.h"
 
 #include "events/QRVEventCondition.h"
-#include "player/QRVApp.h"
+#include "interfaces/QRVApp.h"
 
 QRVActionList* QRVActionList::Clone() const {
     auto copy = std::make_unique<QRVActionList>();

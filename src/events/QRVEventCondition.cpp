@@ -4,7 +4,7 @@
 #include "events/QRVObjectAction.h"
 #include "model/QRVVariableList.h"
 #include "platform/WinCrt.h"
-#include "player/QRVApp.h"
+#include "interfaces/QRVApp.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFieldReader.h"
 #include "qrvfile/QRVFileFolderGuard.h"

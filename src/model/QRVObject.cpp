@@ -5,7 +5,7 @@
 #include "model/QRVContainerCursorGuard.h"
 #include "model/QRVPageInstance.h"
 #include "model/QRVPageView.h"
-#include "player/QRVApp.h"
+#include "interfaces/QRVApp.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFileFolderGuard.h"
 

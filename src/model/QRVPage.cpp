@@ -6,8 +6,8 @@
 #include "model/QRVPageInstanceCopy.h"
 #include "model/QRVPageView.h"
 #include "model/QRVPublication.h"
-#include "player/QRVApp.h"
-#include "player/QRVPlayerPageManager.h"
+#include "interfaces/QRVApp.h"
+#include "interfaces/QRVPageManager.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFileFolderGuard.h"
 

@@ -5,7 +5,7 @@
 #include "model/QRVObject.h"
 #include "model/QRVPage.h"
 #include "model/QRVPageView.h"
-#include "player/QRVApp.h"
+#include "interfaces/QRVApp.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "model/QRVPlayerPage.h"
 
-#include "player/QRVApp.h"
-#include "player/QRVPlayerPageManager.h"
+#include "interfaces/QRVApp.h"
+#include "interfaces/QRVPageManager.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFileFolderGuard.h"
 #include "resources/QRVClassRegistry.h"

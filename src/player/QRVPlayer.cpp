@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <optional>
 
-QRVApp* g_pQRVApp = nullptr;
-
 namespace {
 
 constexpr int16_t kServiceCategory = 0;

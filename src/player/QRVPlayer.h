@@ -1,7 +1,7 @@
 // The core of the application object: the service interface, the player's own actions and the views.
 #pragma once
 
-#include "player/QRVApp.h"
+#include "interfaces/QRVApp.h"
 #include "player/QRVEventQ.h"
 #include "player/QRVPlayerPageManager.h"
 #include "player/QRVReceiverRegistry.h"
@@ -112,7 +112,7 @@ public:
 
     // Sets the MMX flag that the blending code reads; answers it.
     int DetectMmx();
-    int GetMmxFlag() const { return m_MmxFlag; }
+    int GetMmxFlag() const override { return m_MmxFlag; }
 
 protected:
     void CreateEventQueue();

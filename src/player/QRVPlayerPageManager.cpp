@@ -4,7 +4,7 @@
 #include "model/QRVPage.h"
 #include "model/QRVPublication.h"
 #include "platform/WinTime.h"
-#include "player/QRVApp.h"
+#include "interfaces/QRVApp.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVCompiledFileGuard.h"
 #include "qrvfile/QRVFileException.h"

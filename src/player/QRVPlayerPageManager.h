@@ -4,7 +4,7 @@
 
 #include "foundation/KXList.h"
 #include "platform/WinTypes.h"
-#include "player/QRVPageManager.h"
+#include "interfaces/QRVPageManager.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "model/QRVPageInstance.h"
 #include "model/QRVPlayerPublication.h"
 #include "platform/WinUser.h"
-#include "player/QRVApp.h"
+#include "interfaces/QRVApp.h"
 #include "player/QRVPlayer.h"
 #include "render/QRVFX.h"
 #include "render/QRVGraphicsContext.h"

@@ -1,7 +1,7 @@
 #include "player/QRVUpdateTarget.h"
 
 #include "platform/WinTime.h"
-#include "player/QRVApp.h"
+#include "interfaces/QRVApp.h"
 #include "player/QRVUpdateController.h"
 
 namespace {

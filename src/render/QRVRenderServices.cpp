@@ -1,6 +1,6 @@
 #include "render/QRVRenderServices.h"
 
-#include "player/QRVPlayer.h"
+#include "interfaces/QRVApp.h"
 #include "render/QRVPalette.h"
 
 void QRVReportDrawingError(int32_t code) {
@@ -14,7 +14,5 @@ QRVPalette* QRVApplicationPalette() {
 }
 
 int QRVApplicationMmxFlag() {
-    // The flag lives on the player, which detected it once at start-up.
-    const auto* player = dynamic_cast<const QRVPlayer*>(g_pQRVApp);
-    return player ? player->GetMmxFlag() : 0;
+    return g_pQRVApp ? g_pQRVApp->GetMmxFlag() : 0;
 }

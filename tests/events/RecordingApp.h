@@ -4,7 +4,7 @@
 #include "events/QRVEventCondition.h"
 #include "events/QRVObjectAction.h"
 #include "model/QRVVariableList.h"
-#include "player/QRVApp.h"
+#include "interfaces/QRVApp.h"
 
 #include <memory>
 #include <vector>
@@ -33,7 +33,7 @@ public:
     QRVPlayerFXManager* GetEffectManager() override { return nullptr; }
     QRVCompiledFileOpener* GetCompiledFileOpener() override { return nullptr; }
     QRVPlayerFileManager* GetFileManager() override { return nullptr; }
-    QRVPlayerPageManager* GetPageManager() override { return nullptr; }
+    QRVPageManager* GetPageManager() override { return nullptr; }
     QRVUpdateController* GetUpdateController() override { return nullptr; }
     QRVScoreManager* GetScoreManager() override { return nullptr; }
     HINSTANCE GetInstanceHandle() override { return HINSTANCE{}; }
@@ -59,6 +59,7 @@ public:
     void SetCursorMode(int) override {}
     int GetCursorMode() override { return 0; }
     DWORD GetPlayerVersion() override { return 0x40000; }
+    int GetMmxFlag() const override { return 0; }
 
     std::vector<Posted> m_posted;
     QRVVariableList m_variables;

@@ -12,7 +12,7 @@ class QRVObjectAction;
 class QRVPalette;
 class QRVPlayerFileManager;
 class QRVPlayerFXManager;
-class QRVPlayerPageManager;
+class QRVPageManager;
 class QRVPlayerPublication;
 class QRVReceiverRegistry;
 class QRVResourceManager;
@@ -34,7 +34,7 @@ public:
     virtual QRVPlayerFXManager* GetEffectManager() = 0;
     virtual QRVCompiledFileOpener* GetCompiledFileOpener() = 0;
     virtual QRVPlayerFileManager* GetFileManager() = 0;
-    virtual QRVPlayerPageManager* GetPageManager() = 0;
+    virtual QRVPageManager* GetPageManager() = 0;
     virtual QRVUpdateController* GetUpdateController() = 0;
     // The variable list that the score manager keeps.
     virtual QRVVariableList* GetVariableList() = 0;
@@ -74,6 +74,8 @@ public:
     virtual void SetCursorMode(int mode) = 0;
     virtual int GetCursorMode() = 0;
     virtual DWORD GetPlayerVersion() = 0;
+    // Non-zero when the processor's packed-integer instructions were found at start-up.
+    virtual int GetMmxFlag() const = 0;
 };
 
 // Set while the application object exists.

@@ -1,0 +1,3 @@
+#include "interfaces/QRVApp.h"
+
+QRVApp* g_pQRVApp = nullptr;
