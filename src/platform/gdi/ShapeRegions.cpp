@@ -10,27 +10,30 @@ struct KCrossing {
     int winding;
 };
 
+// A polygon's pixels are sampled where pen lines run, at the integer points (x, y): so a figure's fill
+// meets the outline its pen draws through the same vertices. Curved boxes sample at pixel centres, as their
+// outlines are rings of the same kind of region.
 // An edge of a polygon, upper end first, crossed by the rows [firstRow, endRow).
 struct KEdge {
     KPointF a, b;
     int winding;
     int64_t firstRow, endRow;
-    double XAt(int64_t y) const { return a.x + ((double(y) + 0.5) - a.y) * (b.x - a.x) / (b.y - a.y); }
+    double XAt(int64_t y) const { return a.x + (double(y) - a.y) * (b.x - a.x) / (b.y - a.y); }
 };
 
-// The first row whose pixel centre lies at or below `at`, exactly as `y + 0.5 >= at` decides it.
+// The first row at or below `at`.
 int64_t FirstRowReaching(double at) {
     constexpr double kFar = 1e15;
-    int64_t row = static_cast<int64_t>(std::ceil(std::clamp(at - 0.5, -kFar, kFar)));
-    while (double(row - 1) + 0.5 >= at)
-        --row;
-    while (double(row) + 0.5 < at)
-        ++row;
-    return row;
+    return static_cast<int64_t>(std::ceil(std::clamp(at, -kFar, kFar)));
 }
 
-// A pixel is inside when its centre is: left edges include, right edges exclude. Columns outside the box
-// stop at its sides, which keeps the spans of what the box shows unchanged.
+// The first column at or right of a polygon edge: left edges include, right edges exclude. Columns outside
+// the box stop at its sides, which keeps the spans of what the box shows unchanged.
+int32_t PolygonColumnOf(double x, const RECT& box) {
+    return static_cast<int32_t>(std::clamp(std::ceil(x), double(box.left), double(box.right)));
+}
+
+// The first column whose centre lies at or right of x.
 int32_t ColumnOf(double x, const RECT& box) {
     return static_cast<int32_t>(std::clamp(std::ceil(x - 0.5), double(box.left), double(box.right)));
 }
@@ -96,7 +99,8 @@ void PolygonRowSpans(const std::vector<const KEdge*>& active, int64_t y, int fil
         const bool inside = fillMode == 2 ? winding != 0 : (i % 2) == 0;
         if (!inside)
             continue;
-        const int32_t x0 = ColumnOf(crossings[i].x, box), x1 = ColumnOf(crossings[i + 1].x, box);
+        const int32_t x0 = PolygonColumnOf(crossings[i].x, box),
+                      x1 = PolygonColumnOf(crossings[i + 1].x, box);
         if (x0 >= x1)
             continue;
         if (!row.empty() && row.back().right >= x0)
@@ -146,7 +150,7 @@ KRegion PolygonRegion(const std::vector<KPointF>& points, const std::vector<int>
         limit.Spend(static_cast<int64_t>(active.size()));
         columns.clear();
         for (const KEdge* e : active)
-            columns.push_back(ColumnOf(e->XAt(at), limit.box));
+            columns.push_back(PolygonColumnOf(e->XAt(at), limit.box));
         return columns;
     };
     size_t next = 0;
@@ -285,7 +289,7 @@ KLineSteps LineStepsInside(POINT a, POINT b, const RECT& box) {
 
 KRegion WideSegmentRegion(POINT a, POINT b, int width, KShapeLimit& limit) {
     const double half = width / 2.0;
-    const double ax = a.x + 0.5, ay = a.y + 0.5, bx = b.x + 0.5, by = b.y + 0.5;
+    const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
     auto cap = [&](POINT p) {
         const int32_t x0 = p.x - width / 2, y0 = p.y - width / 2;
         return RoundBoxRegion(RECT{x0, y0, x0 + width, y0 + width}, width, width, limit);

@@ -30,7 +30,8 @@ KShapeLimit DrawingLimit(const RECT& box);
 // Regions created by the program: some 64 MiB of bands at most.
 KShapeLimit CreationLimit();
 
-// Pixels whose centres lie inside the polygons (ALTERNATE or WINDING); counts gives each polygon's size.
+// Pixels whose integer points lie inside the polygons (ALTERNATE or WINDING), left and top edges included,
+// right and bottom ones not; counts gives each polygon's size.
 KRegion PolygonRegion(const std::vector<KPointF>& points, const std::vector<int>& counts, int fillMode,
                       KShapeLimit& limit);
 // The box [left, right) x [top, bottom) with elliptic corners of the given width and height; corners as

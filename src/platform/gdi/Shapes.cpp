@@ -192,7 +192,7 @@ KRegion FilterPixels(const KRegion& region, auto keep) {
         for (int32_t y = band.top; y < band.bottom; ++y)
             for (const KSpan& span : band.spans)
                 for (int32_t x = span.left; x < span.right; ++x)
-                    if (keep(x + 0.5, y + 0.5))
+                    if (keep(double(x), double(y)))
                         pixels.push_back(POINT{x, y});
     return RegionFromPixels(std::move(pixels));
 }
@@ -214,6 +214,8 @@ KRegion EllipseRegion(const RECT& box, KShapeLimit& limit) {
 
 enum class KArcKind { Arc, Chord, Pie };
 
+// The arc's pixels, the pie's sector and the chord's side are all decided at integer points, as the radial
+// and secant lines run through them, so that the fill meets the pen lines that bound it.
 BOOL DrawArcFigure(HDC hdc, KArcKind kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
     KShapeCall call;
     if (!call.Begin(hdc))
@@ -221,31 +223,40 @@ BOOL DrawArcFigure(HDC hdc, KArcKind kind, int l, int t, int r, int b, int xs, i
     const RECT box = call.DeviceBox(l, t, r, b);
     const POINT ps = call.Device(xs, ys), pe = call.Device(xe, ye);
     const double cx = (double(box.left) + box.right) / 2, cy = (double(box.top) + box.bottom) / 2;
-    const double start = AngleOf(ps.x, ps.y, cx, cy), end = AngleOf(pe.x, pe.y, cx, cy);
+    const POINT centre{LONG(cx), LONG(cy)};
+    const POINT a = RadialPoint(box, ps), e = RadialPoint(box, pe);
+    auto angleAt = [&](double x, double y) { return AngleOf(x, y, centre.x, centre.y); };
+    const double start = angleAt(a.x, a.y), end = angleAt(e.x, e.y);
     const bool clockwise = call.State().arcDirection == AD_CLOCKWISE;
     RECT outerBox, innerBox;
     FrameBoxes(call, box, outerBox, innerBox);
     const KRegion outer = EllipseRegion(outerBox, call.limit);
     const KRegion inner = EllipseRegion(innerBox, call.limit);
-    auto onArc = [&](double x, double y) { return OnArc(AngleOf(x, y, cx, cy), start, end, clockwise); };
+    auto onArc = [&](double x, double y) { return OnArc(angleAt(x, y), start, end, clockwise); };
     KRegion pen = FilterPixels(KRegion::Combine(outer, inner, KRegionOp::Diff), onArc);
-    const POINT a = RadialPoint(box, ps), e = RadialPoint(box, pe);
     if (kind != KArcKind::Arc) {
         KRegion fill;
         if (kind == KArcKind::Pie) {
             fill = FilterPixels(inner, onArc);
+        } else if (a.x == e.x && a.y == e.y) {
+            fill = inner; // the arc goes all the way round
         } else {
-            // The chord keeps the side of the line a-e on which the arc lies.
-            const double side = (e.x - a.x) * (cy - a.y) - (e.y - a.y) * (cx - a.x);
-            const double mid = clockwise ? -1 : 1;
+            // The side of the secant a-e on which the middle of the arc lies.
+            auto side = [&](double x, double y) { return (e.x - a.x) * (y - a.y) - (e.y - a.y) * (x - a.x); };
+            double sweep = clockwise ? start - end : end - start;
+            sweep = std::fmod(sweep + 4 * kPi, 2 * kPi);
+            if (sweep == 0)
+                sweep = 2 * kPi;
+            const double middle = start + (clockwise ? -sweep : sweep) / 2;
+            const double rx = (double(box.right) - box.left) / 2, ry = (double(box.bottom) - box.top) / 2;
+            const double arcSide = side(cx + rx * std::cos(middle), cy - ry * std::sin(middle));
             fill = FilterPixels(inner, [&](double x, double y) {
-                const double s = (e.x - a.x) * (y - a.y) - (e.y - a.y) * (x - a.x);
-                return side == 0 ? onArc(x, y) : (s * mid <= 0);
+                const double s = side(x, y);
+                return s == 0 || (s > 0) == (arcSide > 0);
             });
         }
-        std::vector<POINT> closing = kind == KArcKind::Pie
-                                         ? std::vector<POINT>{e, POINT{LONG(cx), LONG(cy)}, a}
-                                         : std::vector<POINT>{e, a};
+        const std::vector<POINT> closing =
+            kind == KArcKind::Pie ? std::vector<POINT>{e, centre, a} : std::vector<POINT>{e, a};
         KRegion on, off;
         StrokePixels(call, closing, false, on, off);
         pen = KRegion::Combine(pen, on, KRegionOp::Or);

@@ -62,8 +62,9 @@ TEST(Regions, EqualRegionsCompareEqualHoweverTheyWereBuilt) {
 TEST(Regions, PolygonAndEllipticRegions) {
     const POINT triangle[] = {{0, 0}, {4, 0}, {0, 4}};
     HRGN t = CreatePolygonRgn(triangle, 3, ALTERNATE);
-    // Pixels whose centres lie on the slanted edge stay out, as on a right-hand edge.
-    EXPECT_EQ(Picture(t, 4, 4), (Rows{"###.", "##..", "#...", "...."}));
+    // Pixels are taken at their integer points, as a polygon's pen runs through them: the top edge is in,
+    // and points on the slanted edge stay out, as on any right-hand edge.
+    EXPECT_EQ(Picture(t, 4, 4), (Rows{"####", "###.", "##..", "#..."}));
     HRGN e = CreateEllipticRgn(0, 0, 4, 4);
     EXPECT_EQ(Picture(e, 4, 4), (Rows{".##.", "####", "####", ".##."}));
     RECT box;

@@ -133,6 +133,125 @@ TEST(Shapes, PolygonFillModesDifferInsideAnOverlap) {
     EXPECT_EQ(p[3], "#ooooo#.");
 }
 
+// Filled figures drawn with a one-pixel pen: the brush meets the pen exactly, with no hole between them and
+// nothing outside the outline. The arrows are the glyphs of the scroll-bar buttons.
+TEST(Shapes, PolygonFillMeetsItsOutline) {
+    struct Case {
+        const char* name;
+        std::vector<POINT> points;
+        Rows expected;
+    };
+    const std::vector<Case> cases = {
+        {"up",
+         {{1, 4}, {7, 4}, {4, 1}},
+         {".........", "....#....", "...#o#...", "..#ooo#..", ".#######.", "........."}},
+        {"down",
+         {{1, 1}, {7, 1}, {4, 4}},
+         {".........", ".#######.", "..#ooo#..", "...#o#...", "....#....", "........."}},
+        {"left",
+         {{4, 1}, {4, 7}, {1, 4}},
+         {"......", "....#.", "...##.", "..#o#.", ".#oo#.", "..#o#.", "...##.", "....#.", "......"}},
+        {"right",
+         {{1, 1}, {1, 7}, {4, 4}},
+         {"......", ".#....", ".##...", ".#o#..", ".#oo#.", ".#o#..", ".##...", ".#....", "......"}},
+        {"triangle",
+         {{4, 2}, {4, 10}, {9, 6}},
+         {"...........", "...........", "....#......", "....##.....", "....#o##...", "....#ooo#..",
+          "....#oooo#.", "....#ooo#..", "....#o##...", "....##.....", "....#......", "..........."}},
+    };
+    for (const Case& k : cases) {
+        KCanvas c(static_cast<int>(k.expected[0].size()), static_cast<int>(k.expected.size()));
+        Polygon(c.dc, k.points.data(), static_cast<int>(k.points.size()));
+        EXPECT_EQ(c.Picture(), k.expected) << k.name;
+    }
+}
+
+namespace {
+
+// A figure is solid when every untouched pixel can be reached from the canvas border through untouched
+// pixels, and no brush pixel touches an untouched one.
+void ExpectSolidFigure(const Rows& p, const char* name) {
+    const int h = static_cast<int>(p.size()), w = static_cast<int>(p[0].size());
+    std::vector<std::string> outside(p.size(), std::string(p[0].size(), ' '));
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && p[y][x] == '.')
+                stack.push_back({x, y});
+    while (!stack.empty()) {
+        auto [x, y] = stack.back();
+        stack.pop_back();
+        if (x < 0 || y < 0 || x >= w || y >= h || p[y][x] != '.' || outside[y][x] == 'x')
+            continue;
+        outside[y][x] = 'x';
+        stack.insert(stack.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            EXPECT_NE(p[y][x], '?') << name << " at " << x << "," << y;
+            if (p[y][x] == '.') {
+                EXPECT_EQ(outside[y][x], 'x') << name << ": hole at " << x << "," << y;
+            }
+            if (p[y][x] != 'o')
+                continue;
+            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h) {
+                    EXPECT_NE(p[ny][nx], '.') << name << ": brush outside the outline at " << x << "," << y;
+                }
+            }
+        }
+}
+
+} // namespace
+
+TEST(Shapes, PieAndChordFillsMeetTheirOutlines) {
+    struct Case {
+        const char* name;
+        std::function<void(HDC)> draw;
+    };
+    const std::vector<Case> cases = {
+        {"pie", [](HDC dc) { Pie(dc, 1, 1, 21, 21, 21, 4, 4, 21); }},
+        {"pie, other half", [](HDC dc) { Pie(dc, 1, 1, 21, 21, 4, 21, 21, 4); }},
+        {"narrow pie", [](HDC dc) { Pie(dc, 1, 1, 21, 21, 21, 9, 21, 1); }},
+        {"flat pie", [](HDC dc) { Pie(dc, 1, 4, 23, 17, 0, 0, 23, 18); }},
+        {"chord", [](HDC dc) { Chord(dc, 1, 1, 21, 21, 21, 4, 4, 21); }},
+        {"off-centre chord", [](HDC dc) { Chord(dc, 1, 1, 21, 21, 21, 6, 1, 6); }},
+    };
+    for (const Case& k : cases) {
+        KCanvas c(23, 23);
+        k.draw(c.dc);
+        ExpectSolidFigure(c.Picture(), k.name);
+    }
+}
+
+// The chord is bounded by its secant and the arc that runs in the DC's arc direction from the first radial
+// to the second, whichever side of the centre the secant passes.
+TEST(Shapes, ChordFillsTheSideOfItsArc) {
+    struct Case {
+        int direction;
+        POINT start, end;
+        POINT inside, outside;
+    };
+    const Case cases[] = {
+        {AD_COUNTERCLOCKWISE, {20, 5}, {0, 5}, {10, 1}, {10, 15}},   // the small cap at the top
+        {AD_CLOCKWISE, {20, 5}, {0, 5}, {10, 15}, {10, 1}},          // the rest of the disc
+        {AD_COUNTERCLOCKWISE, {0, 15}, {20, 15}, {10, 18}, {10, 5}}, // the small cap at the bottom
+        {AD_CLOCKWISE, {0, 15}, {20, 15}, {10, 5}, {10, 18}},
+        {AD_COUNTERCLOCKWISE, {15, 0}, {15, 20}, {5, 10}, {18, 10}}, // most of the disc, left of x = 15
+        {AD_COUNTERCLOCKWISE, {20, 10}, {0, 10}, {10, 5}, {10, 15}}, // through the centre: the upper half
+    };
+    for (const Case& k : cases) {
+        KCanvas c(21, 21, PS_NULL);
+        SetArcDirection(c.dc, k.direction);
+        Chord(c.dc, 0, 0, 20, 20, k.start.x, k.start.y, k.end.x, k.end.y);
+        const Rows p = c.Picture();
+        EXPECT_EQ(p[k.inside.y][k.inside.x], 'o') << k.start.x << "," << k.start.y << " dir " << k.direction;
+        EXPECT_EQ(p[k.outside.y][k.outside.x], '.')
+            << k.start.x << "," << k.start.y << " dir " << k.direction;
+    }
+}
+
 TEST(Shapes, PieFillsOnlyItsSector) {
     KCanvas c(10, 10);
     // From the right-hand radial counter-clockwise to the top one: the upper right quarter.
