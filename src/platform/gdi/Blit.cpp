@@ -46,6 +46,122 @@ RECT Normalised(int32_t x, int32_t y, int32_t w, int32_t h) {
     return RECT{w < 0 ? x + w : x, h < 0 ? y + h : y, w < 0 ? x : x + w, h < 0 ? y : y + h};
 }
 
+enum class KShrink { And, Or, Average };
+
+// One axis of a shrink: group j of the out pixels stands for the source pixels [Start(j), Start(j + 1)), of
+// which a nearest-neighbour shrink keeps the first. Only the groups that touch the bitmap are kept.
+struct KShrinkAxis {
+    int64_t start = 0, length = 1, out = 1;
+    int32_t first = 0, count = 0; // the kept groups
+    int64_t Start(int64_t j) const { return start + j * length / out; }
+    void Keep(int32_t limit) {
+        // Group starts only rise with j, so both ends of the kept run are found by halving.
+        auto firstWhere = [&](auto holds) {
+            int64_t lo = 0, hi = out;
+            while (lo < hi) {
+                const int64_t mid = lo + (hi - lo) / 2;
+                if (holds(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            return lo;
+        };
+        const int64_t from = firstWhere([&](int64_t j) { return Start(j + 1) > 0; });
+        const int64_t to = firstWhere([&](int64_t j) { return Start(j) >= limit; });
+        first = static_cast<int32_t>(from);
+        count = static_cast<int32_t>(std::max<int64_t>(to - from, 0));
+    }
+};
+
+// The pixels a shrink keeps, each combining its group as the stretch mode says: a 1-bit source stays 1-bit
+// (so that its colours still come from the DCs), any other becomes 24-bit colour.
+KBitmap ShrinkSource(const KBitmap& src, const KShrinkAxis& ax, const KShrinkAxis& ay, KShrink how) {
+    KBitmap out;
+    const bool mono = src.format == KPixelFormat::Mono1;
+    out.format = mono ? KPixelFormat::Mono1 : KPixelFormat::Bgr24;
+    if (mono) {
+        out.colors = src.colors;
+        out.monoUsesDcColors = src.monoUsesDcColors;
+    }
+    out.width = std::max(ax.count, 1);
+    out.height = std::max(ay.count, 1);
+    if (!AllocatePixels(out))
+        return out;
+    for (int32_t r = 0; r < ay.count; ++r) {
+        const int64_t j = ay.first + r;
+        const int32_t y0 = static_cast<int32_t>(std::max<int64_t>(ay.Start(j), 0));
+        const int32_t y1 = static_cast<int32_t>(std::min<int64_t>(ay.Start(j + 1), src.height));
+        for (int32_t c = 0; c < ax.count; ++c) {
+            const int64_t i = ax.first + c;
+            const int32_t x0 = static_cast<int32_t>(std::max<int64_t>(ax.Start(i), 0));
+            const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(ax.Start(i + 1), src.width));
+            uint32_t all = mono ? 1u : 0xFFFFFFu, any = 0;
+            uint64_t sum[3] = {}, n = 0;
+            for (int32_t y = y0; y < y1; ++y)
+                for (int32_t x = x0; x < x1; ++x) {
+                    const uint32_t raw = ReadPixel(src, x, y);
+                    const uint32_t v = mono ? raw : DecodePixel(src, raw);
+                    all &= v, any |= v, ++n;
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] += (v >> (8 * k)) & 0xFF;
+                }
+            uint32_t value = how == KShrink::And ? all : any;
+            if (how == KShrink::Average && n > 0) {
+                value = 0;
+                for (int k = 0; k < 3; ++k)
+                    value |= uint32_t((sum[k] + n / 2) / n) << (8 * k);
+                if (mono)
+                    value = 2 * sum[0] >= n ? 1 : 0;
+            }
+            WritePixel(out, c, r, value);
+        }
+    }
+    return out;
+}
+
+// Under every stretch mode but COLORONCOLOR, a shrink combines the pixels it drops. The source becomes the
+// kept groups, and the source rectangle is given in their pixels.
+bool ShrinkWithMode(const KDcState& s, const KBitmap*& src, KBitmap& shrunk, int32_t dw, int32_t dh,
+                    int32_t& sx, int32_t& sy, int32_t& sw, int32_t& sh) {
+    const bool shrinkX = std::abs(int64_t(dw)) < std::abs(int64_t(sw));
+    const bool shrinkY = std::abs(int64_t(dh)) < std::abs(int64_t(sh));
+    if (s.stretchMode == COLORONCOLOR || (!shrinkX && !shrinkY))
+        return false;
+    const KShrink how = s.stretchMode == WHITEONBLACK ? KShrink::Or
+                        : s.stretchMode == HALFTONE   ? KShrink::Average
+                                                      : KShrink::And;
+    auto axis = [](bool shrink, int32_t at, int32_t extent, int32_t dstExtent, int32_t limit) {
+        KShrinkAxis a;
+        a.start = extent < 0 ? int64_t(at) + extent : at;
+        a.length = shrink ? std::abs(int64_t(extent)) : 1;
+        a.out = shrink ? std::abs(int64_t(dstExtent)) : 1;
+        if (shrink) {
+            a.Keep(limit);
+        } else {
+            a.start = 0, a.first = 0, a.count = limit; // the whole axis, unchanged
+            a.length = a.out = 1;
+        }
+        return a;
+    };
+    const KShrinkAxis ax = axis(shrinkX, sx, sw, dw, src->width), ay = axis(shrinkY, sy, sh, dh, src->height);
+    if (ax.count == 0 || ay.count == 0)
+        return false;
+    shrunk = ShrinkSource(*src, ax, ay, how);
+    src = &shrunk;
+    // In the kept groups, group j is pixel j - first; a mirrored source is measured from its far end.
+    auto place = [](bool shrink, const KShrinkAxis& a, int32_t& at, int32_t& extent) {
+        if (!shrink)
+            return;
+        const int64_t n = a.out;
+        at = static_cast<int32_t>(extent < 0 ? n - a.first : -a.first);
+        extent = static_cast<int32_t>(extent < 0 ? -n : n);
+    };
+    place(shrinkX, ax, sx, sw);
+    place(shrinkY, ay, sy, sh);
+    return true;
+}
+
 KDC* DcOrNull(HDC hdc) {
     return hdc ? FindDC(hdc) : nullptr;
 }
@@ -130,6 +246,8 @@ bool BlitToTarget(const KDcState& dstState, KTarget& target, int32_t dx, int32_t
         sy -= shift.y;
         src = &copy;
     }
+    KBitmap shrunk;
+    ShrinkWithMode(dstState, src, shrunk, dw, dh, sx, sy, sw, sh);
     const KRgb text = ResolveColor(dstState, target, dstState.textColor);
     const KRgb bk = ResolveColor(dstState, target, dstState.bkColor);
     KRowSource rows(*src, *target.bmp, fromDc, text, bk, srcBk);

@@ -129,6 +129,57 @@ TEST(Blit, StretchMirrorsOnNegativeExtentsAndRepeatsPixels) {
     EXPECT_EQ(GetRValue(GetPixel(dst.dc, 1, 0)), 2);
 }
 
+// A shrink drops pixels; the stretch mode says what becomes of them: BLACKONWHITE (the default) ANDs them
+// into the pixel kept, WHITEONBLACK ORs them, COLORONCOLOR deletes them, HALFTONE averages them.
+TEST(Blit, StretchModesDecideWhatAShrinkKeeps) {
+    constexpr COLORREF W = RGB(255, 255, 255), K = RGB(0, 0, 0), G = RGB(128, 128, 128);
+    struct Case {
+        int mode;
+        std::vector<COLORREF> source;
+        std::vector<COLORREF> expected;
+    };
+    const Case cases[] = {
+        {BLACKONWHITE, {W, K, W, W}, {K, W}},
+        {WHITEONBLACK, {K, W, K, K}, {W, K}},
+        {COLORONCOLOR, {W, K, W, W}, {W, W}},
+        {HALFTONE, {W, K, W, W}, {G, W}},
+        {BLACKONWHITE, {W, W, K, W, W, W}, {W, K, W, W}}, // 6 to 4: pixels 2 and 5 are dropped
+        {BLACKONWHITE, {W, W, K}, {W, W, K}},             // no shrink: nothing is dropped
+    };
+    for (const Case& k : cases) {
+        const int n = static_cast<int>(k.source.size()), m = static_cast<int>(k.expected.size());
+        for (bool vertical : {false, true}) {
+            KDibDC src(vertical ? 1 : n, vertical ? n : 1), dst(vertical ? 1 : m, vertical ? m : 1);
+            for (int i = 0; i < n; ++i)
+                SetPixel(src.dc, vertical ? 0 : i, vertical ? i : 0, k.source[i]);
+            EXPECT_EQ(GetStretchBltMode(dst.dc), BLACKONWHITE);
+            SetStretchBltMode(dst.dc, k.mode);
+            StretchBlt(dst.dc, 0, 0, vertical ? 1 : m, vertical ? m : 1, src.dc, 0, 0, vertical ? 1 : n,
+                       vertical ? n : 1, SRCCOPY);
+            for (int i = 0; i < m; ++i) {
+                // The average of black and white may round either way.
+                const COLORREF got = GetPixel(dst.dc, vertical ? 0 : i, vertical ? i : 0);
+                EXPECT_NEAR(GetGValue(got), GetGValue(k.expected[i]), 1)
+                    << "mode " << k.mode << " of " << n << (vertical ? " rows" : " columns") << ", pixel "
+                    << i;
+                EXPECT_EQ(GetRValue(got), GetBValue(got));
+            }
+        }
+    }
+    // Mirrored, and a 1-bit source into a 1-bit destination: the black line survives the AND.
+    KDibDC src(4, 1), dst(2, 1);
+    SetPixel(src.dc, 0, 0, W), SetPixel(src.dc, 1, 0, K), SetPixel(src.dc, 2, 0, W),
+        SetPixel(src.dc, 3, 0, W);
+    StretchBlt(dst.dc, 2, 0, -2, 1, src.dc, 0, 0, 4, 1, SRCCOPY);
+    EXPECT_EQ(GetPixel(dst.dc, 0, 0), W);
+    EXPECT_EQ(GetPixel(dst.dc, 1, 0), K);
+    KDibDC monoSrc(16, 2, 1, false, MonoTable()), monoDst(8, 1, 1, false, MonoTable());
+    monoSrc.Row(0)[0] = 0xFF, monoSrc.Row(0)[1] = 0xFF;
+    monoSrc.Row(1)[0] = 0xFF, monoSrc.Row(1)[1] = 0xBF; // one black pixel, at (9, 1), where no sample falls
+    StretchBlt(monoDst.dc, 0, 0, 8, 1, monoSrc.dc, 0, 0, 16, 2, SRCCOPY);
+    EXPECT_EQ(monoDst.Row(0)[0], 0xF7);
+}
+
 // A metafile with a large scale stretches a picture far past the canvas: only the columns and rows the
 // canvas shows are mapped onto the source, mirrored or not.
 TEST(Blit, HugeStretchMapsOnlyWhatTheCanvasShows) {
