@@ -26,10 +26,24 @@ void QRVPageProperties::ReadEvents(QRVCompiledFile& file) {
     }
 }
 
+namespace {
+
+// The view lays a page out from the origin to its right and bottom sides.
+bool IsPlayablePage(const QRVRect& rect) {
+    const int64_t width = int64_t{rect.right} - rect.left, height = int64_t{rect.bottom} - rect.top;
+    return width >= 0 && height >= 0 && width <= QRVPageProperties::kMaxPageSide &&
+           height <= QRVPageProperties::kMaxPageSide && rect.right <= QRVPageProperties::kMaxPageSide &&
+           rect.bottom <= QRVPageProperties::kMaxPageSide;
+}
+
+} // namespace
+
 // Every field may be missing: a page record may hold nothing at all.
 void QRVPageProperties::ReadDataFields(QRVCompiledFile& file) {
     ReadOptional(m_Colour, kPublicationColour, [&] { return ReadUInt32(file); });
     ReadRect(file, m_Rect);
+    if (!IsPlayablePage(m_Rect))
+        m_Rect = QRVRect();
     m_Title.Read(file);
     ReadAutoAdvanceFields(file);
 }

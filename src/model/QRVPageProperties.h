@@ -17,6 +17,8 @@ public:
     // The publication's default page colour is used instead.
     static constexpr uint32_t kPublicationColour = 0xFFFFFFFF;
     static constexpr int32_t kNoAutoAdvance = -1;
+    // A page larger than this a side, or one whose sides are inverted, is read as the empty page.
+    static constexpr int64_t kMaxPageSide = 32768;
 
     // Bits of the sound-stop flags.
     static constexpr uint8_t kStopWave = 0x1;

@@ -63,6 +63,8 @@ public:
     virtual void MouseWheel(POINT screen, int delta) = 0;
     // The close box of a top-level window: arrives as WM_SYSCOMMAND / SC_CLOSE.
     virtual void CloseRequested(HWND topLevel) = 0;
+    // The user dragged a top-level window's frame until its client area was this size.
+    virtual void ResizeRequested(HWND topLevel, int clientWidth, int clientHeight) = 0;
     // The backend's window gained or lost the keyboard focus.
     virtual void FocusChanged(HWND topLevel, bool gained) = 0;
     // The answer for the next dialog or message box: IDOK, IDCANCEL, IDYES or IDNO, and text for its

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-void KSurface::Resize(int32_t newWidth, int32_t newHeight) {
+bool KSurface::Resize(int32_t newWidth, int32_t newHeight) {
     newWidth = std::max<int32_t>(newWidth, 0);
     newHeight = std::max<int32_t>(newHeight, 0);
     if (newWidth == width && newHeight == height) {
-        return;
+        return true;
+    }
+    if (newWidth > kMaxSide || newHeight > kMaxSide ||
+        uint64_t(StrideFor(newWidth)) * uint64_t(newHeight) > kMaxBytes) {
+        return false;
     }
     const int32_t newStride = StrideFor(newWidth);
     std::vector<uint8_t> newPixels(static_cast<size_t>(newStride) * static_cast<size_t>(newHeight), 0xFF);
@@ -20,4 +24,5 @@ void KSurface::Resize(int32_t newWidth, int32_t newHeight) {
     width = newWidth;
     height = newHeight;
     stride = newStride;
+    return true;
 }

@@ -213,14 +213,25 @@ void QRVPlayerView::PlaceAndShow(QRVPageInstance& instance) {
     m_shown = true;
 }
 
+void QRVPlayerView::HideScrollBars() {
+    if (!m_window)
+        return;
+    SetScrollRange(m_window, SB_HORZ, 0, 0, TRUE);
+    SetScrollRange(m_window, SB_VERT, 0, 0, TRUE);
+}
+
 void QRVPlayerView::ShowPageInstance(QRVPageInstance& instance) {
+    // The bars of the window's own style go with the first page: from then on the layout shows the
+    // bars that the page needs.
     if (!m_shown) {
         NoteGeometry(instance);
         m_screenBuffer = std::make_unique<QRVScreenBuffer>(this, m_pageDesignRect, false);
+        HideScrollBars();
         if (m_window)
             PlaceAndShow(instance);
     } else if (GeometryDiffers(instance)) {
         NoteGeometry(instance);
+        HideScrollBars();
     }
     QRVRunView::ShowPageInstance(instance);
 }

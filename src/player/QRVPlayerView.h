@@ -47,6 +47,8 @@ private:
     void NoteGeometry(QRVPageInstance& instance);
     bool GeometryDiffers(QRVPageInstance& instance) const;
     void PlaceAndShow(QRVPageInstance& instance);
+    // Both bars hidden (range 0 to 0), as before a page is laid out for the first time.
+    void HideScrollBars();
     void OnCloseBox();
 
     bool m_shown = false;

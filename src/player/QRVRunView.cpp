@@ -118,10 +118,12 @@ void QRVRunView::ShowPageInstance(QRVPageInstance& instance) {
 }
 
 void QRVRunView::PlayExitTransition() {
+    // The objects that held the focus and the capture are told they lost them while their page is
+    // still the view's.
+    ReleaseFocusObject(m_focusObject);
+    ReleaseCaptureObject(m_captureObject);
     QRVPageInstance* leaving = m_pageInstance;
     m_pageInstance = nullptr;
-    m_focusObject = nullptr;
-    m_captureObject = nullptr;
     if (!m_window || !leaving || !m_screenBuffer)
         return;
     std::unique_ptr<QRVFX> effect(CreatePageEffect(leaving->GetPage().GetExitEffect()));
@@ -329,62 +331,92 @@ int QRVRunView::LayoutPage(int32_t cx, int32_t cy, bool invalidate, bool force) 
     if (m_layoutGuard)
         return 0;
     ++m_layoutGuard;
-    if (force || cx != m_pageArea.GetWidth() || cy != m_pageArea.GetHeight()) {
-        m_clientRect = QRVRect(0, 0, cx, cy);
-        if (!m_pageInstance) {
-            m_pageArea.left = -1;
-        } else {
-            int32_t w = cx, h = cy;
-            if (m_chapterSize.right > m_chapterSize.left) {
-                w = std::min(w, m_chapterSize.GetWidth());
-                h = std::min(h, m_chapterSize.GetHeight());
-            }
-            w = std::max(w, m_pageDesignRect.right);
-            h = std::max(h, m_pageDesignRect.bottom);
-            // The layout manager's stretching rules come with the page objects; until then a page keeps
-            // its design size.
-            w = m_pageDesignRect.right;
-            h = m_pageDesignRect.bottom;
-            if (m_keepProportions && m_pageDesignRect.right != 0)
-                h = w * m_pageDesignRect.bottom / m_pageDesignRect.right;
-            m_offsetX = std::max(m_offsetX, cx - w);
-            m_offsetY = std::max(m_offsetY, cy - h);
-            if (!m_noScrollBars) {
-                SetScrollBar(kHorizontal, w, cx + 1, std::max(0, -m_offsetX));
-                SetScrollBar(kVertical, h, cy + 1, std::max(0, -m_offsetY));
-            }
-            m_pageArea = QRVRect(0, 0, w, h);
-            m_offsetX = w < cx ? (cx - w) / 2 : std::min(m_offsetX, 0);
-            m_offsetY = h < cy ? (cy - h) / 2 : std::min(m_offsetY, 0);
-            m_pageInstance->SetRect(m_pageArea);
-            MoveVisiblePart();
-            if (m_screenBuffer)
-                m_screenBuffer->Resize(m_pageArea);
-            NoteChildPositions();
-            if (m_window) {
-                if (m_offsetY > 0) {
-                    const RECT strips[2] = {{0, 0, cx, m_offsetY}, {0, h + m_offsetY, cx, cy}};
-                    InvalidateRect(m_window, &strips[0], TRUE);
-                    InvalidateRect(m_window, &strips[1], TRUE);
-                }
-                if (m_offsetX > 0) {
-                    const RECT strips[2] = {{0, 0, m_offsetX, cy}, {m_offsetX + w, 0, cx, cy}};
-                    InvalidateRect(m_window, &strips[0], TRUE);
-                    InvalidateRect(m_window, &strips[1], TRUE);
-                }
-            }
-            if (invalidate) {
-                InvalidateAll();
-                Update();
-            }
-        }
-    }
-    --m_layoutGuard;
-    if (m_sizePending && !m_layoutGuard) {
+    // A scroll bar that the layout shows or hides resizes the client area inside the layout; that size is
+    // laid out again here, a bounded number of times, so bars that disagree with a size cannot re-enter
+    // the layout without end.
+    for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
         m_sizePending = false;
-        LayoutPage(m_pendingSize.x, m_pendingSize.y, true, false);
+        LayoutOnce(cx, cy, invalidate, force);
+        if (!m_sizePending)
+            break;
+        cx = m_pendingSize.x;
+        cy = m_pendingSize.y;
+        invalidate = true;
+        force = false;
     }
+    m_sizePending = false;
+    --m_layoutGuard;
     return 1;
+}
+
+void QRVRunView::LayoutOnce(int32_t cx, int32_t cy, bool invalidate, bool force) {
+    if (!force && cx == m_clientRect.right && cy == m_clientRect.bottom)
+        return;
+    m_clientRect = QRVRect(0, 0, cx, cy);
+    if (!m_pageInstance) {
+        m_pageArea.left = -1;
+        return;
+    }
+    // The layout manager's stretching rules come with the page objects; until then no page stretches
+    // and every page keeps its design size.
+    const int32_t w = m_pageDesignRect.right;
+    int32_t h = m_pageDesignRect.bottom;
+    if (m_keepProportions && m_pageDesignRect.right != 0)
+        h = static_cast<int32_t>(int64_t{w} * m_pageDesignRect.bottom / m_pageDesignRect.right);
+    if (!m_noScrollBars && m_window) {
+        SettleClientForBars(w, h, cx, cy);
+        m_clientRect = QRVRect(0, 0, cx, cy);
+    }
+    m_offsetX = std::max(m_offsetX, cx - w);
+    m_offsetY = std::max(m_offsetY, cy - h);
+    if (!m_noScrollBars) {
+        SetScrollBar(kHorizontal, w, cx + 1, std::max(0, -m_offsetX));
+        SetScrollBar(kVertical, h, cy + 1, std::max(0, -m_offsetY));
+    }
+    m_pageArea = QRVRect(0, 0, w, h);
+    m_offsetX = w < cx ? (cx - w) / 2 : std::min(m_offsetX, 0);
+    m_offsetY = h < cy ? (cy - h) / 2 : std::min(m_offsetY, 0);
+    m_pageInstance->SetRect(m_pageArea);
+    MoveVisiblePart();
+    if (m_screenBuffer)
+        m_screenBuffer->Resize(m_pageArea);
+    NoteChildPositions();
+    InvalidateMargins(w, h);
+    if (invalidate) {
+        InvalidateAll();
+        Update();
+    }
+}
+
+void QRVRunView::SettleClientForBars(int32_t w, int32_t h, int32_t& cx, int32_t& cy) const {
+    const auto style = static_cast<DWORD>(GetWindowLongA(m_window, GWL_STYLE));
+    const int32_t barWidth = GetSystemMetrics(SM_CXVSCROLL);
+    const int32_t barHeight = GetSystemMetrics(SM_CYHSCROLL);
+    // The client area without bars; a bar is needed where the page is larger than the window, counting
+    // the room the other bar takes once that one is needed.
+    const int32_t fullWidth = cx + ((style & WS_VSCROLL) ? barWidth : 0);
+    const int32_t fullHeight = cy + ((style & WS_HSCROLL) ? barHeight : 0);
+    bool horizontal = w > fullWidth;
+    bool vertical = h > fullHeight || (horizontal && h > fullHeight - barHeight);
+    horizontal = horizontal || (vertical && w > fullWidth - barWidth);
+    cx = std::max(0, fullWidth - (vertical ? barWidth : 0));
+    cy = std::max(0, fullHeight - (horizontal ? barHeight : 0));
+}
+
+void QRVRunView::InvalidateMargins(int32_t w, int32_t h) {
+    if (!m_window)
+        return;
+    const int32_t cx = m_clientRect.right, cy = m_clientRect.bottom;
+    if (m_offsetY > 0) {
+        const RECT strips[2] = {{0, 0, cx, m_offsetY}, {0, h + m_offsetY, cx, cy}};
+        InvalidateRect(m_window, &strips[0], TRUE);
+        InvalidateRect(m_window, &strips[1], TRUE);
+    }
+    if (m_offsetX > 0) {
+        const RECT strips[2] = {{0, 0, m_offsetX, cy}, {m_offsetX + w, 0, cx, cy}};
+        InvalidateRect(m_window, &strips[0], TRUE);
+        InvalidateRect(m_window, &strips[1], TRUE);
+    }
 }
 
 void QRVRunView::MoveVisiblePart() {
@@ -549,8 +581,7 @@ void QRVRunView::OnTimer(WPARAM timer) {
 void QRVRunView::OnSize(WPARAM type, int32_t width, int32_t height) {
     if (type == SIZE_MINIMIZED)
         return;
-    // A scroll bar that the layout shows or hides resizes the client area inside the layout; that size
-    // is laid out once the layout has ended, so no part of the page stays under a bar.
+    // A size that comes while the layout runs is laid out by the layout's next pass.
     if (m_layoutGuard) {
         m_pendingSize = POINT{width, height};
         m_sizePending = true;

@@ -32,6 +32,9 @@ public:
     static constexpr uint32_t kCloseViewAction = 104;
     static constexpr UINT kAutoScrollTimer = 5;
     static constexpr int32_t kEdgeZone = 20;
+    // Laying out shows or hides bars at most twice before the client size settles; one pass more lays out
+    // the settled size.
+    static constexpr int kMaxLayoutPasses = 4;
 
     // The object that owns a native child window of the view sees the window's messages first.
     class ChildWindowCallback {
@@ -174,6 +177,12 @@ protected:
     ScrollBar GetScrollBar(Bar bar) const;
     // Moves the page to the new scroll position of one bar.
     void ScrollTo(Bar bar, int32_t position);
+    // One pass of the layout for a client size.
+    void LayoutOnce(int32_t cx, int32_t cy, bool invalidate, bool force);
+    // The client size once the scroll bars are as a page of w x h needs them.
+    void SettleClientForBars(int32_t w, int32_t h, int32_t& cx, int32_t& cy) const;
+    // The margins around a page of w x h, erased.
+    void InvalidateMargins(int32_t w, int32_t h);
     void MoveVisiblePart();
     // The scroll bars' positions: how far the page's top-left lies outside the window.
     POINT GetScrollPositions() const { return POINT{std::max(0, -m_offsetX), std::max(0, -m_offsetY)}; }
@@ -233,7 +242,7 @@ protected:
     bool m_noScrollBars = false;
     // What the object last sent an action answered.
     bool m_lastTaken = false;
-    // A WM_SIZE that came while the layout ran, laid out when it ends.
+    // A WM_SIZE that came while the layout ran, laid out by its next pass.
     bool m_sizePending = false;
     POINT m_pendingSize{0, 0};
     std::vector<std::unique_ptr<ChildWindow>> m_childWindows;

@@ -33,16 +33,19 @@ qrvbuild::FieldWriter ChapterRecord(const Chapter& chapter) {
     fields.title = chapter.title;
     fields.positionX = 700;
     fields.positionY = 10;
-    fields.windowWidth = 300;
-    fields.windowHeight = 200;
+    fields.windowWidth = chapter.windowWidth;
+    fields.windowHeight = chapter.windowHeight;
+    fields.extraStyle = chapter.extraStyle;
     return qrvbuild::ChapterPropertiesData(fields);
 }
 
 qrvbuild::FieldWriter PageRecord(const Page& page) {
     qrvbuild::PageFields fields;
     fields.colour = page.colour;
-    fields.right = kPageWidth;
-    fields.bottom = kPageHeight;
+    fields.left = page.left;
+    fields.top = page.top;
+    fields.right = page.right;
+    fields.bottom = page.bottom;
     fields.title = "Page " + std::to_string(page.number);
     fields.autoAdvanceMs = page.autoAdvanceMs;
     fields.autoAdvanceTarget = page.autoAdvanceTarget;

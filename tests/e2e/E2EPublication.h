@@ -26,6 +26,8 @@ struct Page {
     int32_t autoAdvanceMs = -1;
     qrvbuild::CodeFields autoAdvanceTarget{-1, -1, -1};
     qrvbuild::PageBehaviour behaviour;
+    // The page's design rectangle.
+    int32_t left = 0, top = 0, right = kPageWidth, bottom = kPageHeight;
 };
 
 struct Chapter {
@@ -33,6 +35,9 @@ struct Chapter {
     bool ownWindow = false;
     std::string title = "Chapter";
     std::vector<Page> pages;
+    // The size of the chapter's own window, and its window style bits.
+    int32_t windowWidth = 300, windowHeight = 200;
+    uint32_t extraStyle = 0;
 };
 
 struct Publication {

@@ -127,7 +127,7 @@ TEST_F(ChildWindowTest, AChildKeepsItsPlaceOnThePageWhileTheViewScrolls) {
     RECT client;
     GetClientRect(window, &client);
     // A new window size lays the page out again, where the child notes its page position.
-    SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right - 10, client.bottom - 10));
     SendMessageA(window, WM_VSCROLL, SB_PAGEDOWN, 0);
     const int32_t scrolled = GetScrollPos(window, SB_VERT);
     ASSERT_GT(scrolled, 0);

@@ -10,6 +10,8 @@
 #include "player/QRVEventQ.h"
 #include "player/QRVPlayerView.h"
 
+#include <limits>
+
 namespace pagetest {
 namespace {
 
@@ -83,6 +85,35 @@ TEST_F(PageTest, ARecordCutAfterAnyFieldGivesTheRemainingFieldsTheirDefaults) {
         EXPECT_EQ(read.m_AutoAdvance, kept >= 4 ? 0 : QRVPageProperties::kNoAutoAdvance);
         EXPECT_EQ(read.m_AutoAdvanceTarget, kept >= 5 ? QRVObjectCode(0, 4, 9) : QRVObjectCode());
         EXPECT_EQ(read.m_SoundStopFlags, kept >= 6 ? 2 : 0);
+    }
+}
+
+// The view lays a page out over (0, 0, right, bottom); a page it could not hold is the empty page.
+TEST_F(PageTest, APageRectangleThatIsInvertedOrTooLargeIsReadAsTheEmptyPage) {
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+    const struct {
+        QRVRect stored;
+        bool kept;
+    } cases[] = {
+        {{1, 2, 801, 602}, true},        {{0, 0, 32768, 32768}, true},  {{-100, -50, 200, 100}, true},
+        {{10, 20, 5, 30}, false},        {{10, 20, 30, 5}, false},      {{0, 0, 32769, 10}, false},
+        {{-32768, 0, 1, 1}, false},      {{30000, 0, 40000, 10}, false}, {{kMin, kMin, kMax, kMax}, false},
+        {{kMax, kMax, kMin, kMin}, false},
+    };
+    int32_t number = 0;
+    for (const auto& c : cases) {
+        qrvbuild::PageFields fields;
+        fields.left = c.stored.left, fields.top = c.stored.top;
+        fields.right = c.stored.right, fields.bottom = c.stored.bottom;
+        AddPage(++number, fields);
+    }
+    PageApp& app = Play();
+    number = 0;
+    for (const auto& c : cases) {
+        const QRVPage* page = app.Page(++number);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetPageProperties().m_Rect, c.kept ? c.stored : QRVRect(0, 0, -1, -1))
+            << c.stored.left << "," << c.stored.top << "," << c.stored.right << "," << c.stored.bottom;
     }
 }
 

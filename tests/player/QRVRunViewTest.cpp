@@ -172,6 +172,46 @@ TEST_F(RunViewTest, ClicksAndKeysReachTheObjectUnderThePointerOrTheCapture) {
     EXPECT_EQ(Log(), (Lines{"action 2 at 10,10", "action 3 at 10,10", "action 6 at 10,10", "action 10"}));
 }
 
+TEST_F(RunViewTest, LeavingAPageTellsItsFocusAndCaptureObjectsTheyLostThem) {
+    AddPage(1).Record(1, PaintedProbe::kKind, 5, qrvbuild::FieldWriter());
+    AddPage(2);
+    ViewApp& app = PlayViews();
+    ASSERT_EQ(app.Goto(1), 1);
+    QRVPlayerView& view = *app.View(0);
+    auto* probe = dynamic_cast<QRVObject*>(view.GetPageInstance()->GetChildAt(0));
+    ASSERT_NE(probe, nullptr);
+    view.SetFocusObject(probe);
+    view.SetCaptureObject(probe);
+    SendMessageA(view.GetWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(view.GetOffset().x + 7, view.GetOffset().y + 8));
+    Log().clear();
+    ASSERT_EQ(app.Goto(2), 1);
+    EXPECT_EQ(Log(), (Lines{"action 16 at 7,8", "action 17 at 7,8"}));
+    EXPECT_EQ(view.GetFocusObject(), nullptr);
+    EXPECT_EQ(view.GetCaptureObject(), nullptr);
+}
+
+// The client size, not the page's, tells whether a size is new: a window resized to exactly the page's
+// size drops its margins, and one resized again centres the page in the new size.
+TEST_F(RunViewTest, AResizeLaysThePageOutForTheNewClientSize) {
+    qrvbuild::PageFields fields;
+    fields.right = 640;
+    fields.bottom = 480;
+    AddPage(1, fields);
+    ViewApp& app = PlayViews();
+    ASSERT_EQ(app.Goto(1), 1);
+    QRVPlayerView& view = *app.View(0);
+    const struct {
+        int32_t width, height;
+        LONG x, y;
+    } sizes[] = {{800, 600, 80, 60}, {640, 480, 0, 0}, {700, 500, 30, 10}, {641, 481, 0, 0}};
+    for (const auto& size : sizes) {
+        SendMessageA(view.GetWindow(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.width, size.height));
+        EXPECT_EQ(view.GetOffset().x, size.x) << size.width << "x" << size.height;
+        EXPECT_EQ(view.GetOffset().y, size.y) << size.width << "x" << size.height;
+        EXPECT_EQ(view.GetPageArea(), QRVRect(0, 0, 640, 480));
+    }
+}
+
 TEST_F(RunViewTest, ChapterWithItsOwnWindowOpensAViewOwnedByTheMainView) {
     AddPage(1);
     qrvbuild::ChapterPropertiesFields own;

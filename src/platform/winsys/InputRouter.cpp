@@ -7,6 +7,7 @@
 #include "platform/winsys/WinSysState.h"
 #include "platform/winsys/WindowSystem.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -328,6 +329,23 @@ void KInputRouter::CloseRequested(HWND topLevel) {
     if (w && IsEnabledForInput(w)) {
         PostInputMessage(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
+}
+
+void KInputRouter::ResizeRequested(HWND topLevel, int clientWidth, int clientHeight) {
+    KWindow* w = LookupWindow(topLevel);
+    if (!w || !IsEnabledForInput(w)) {
+        return;
+    }
+    // The frame keeps its insets and the bars shown now; the window system bounds the size.
+    RECT frame;
+    RECT client;
+    GetWindowRect(topLevel, &frame);
+    GetClientRect(topLevel, &client);
+    const int64_t width = int64_t{clientWidth} + (frame.right - frame.left) - client.right;
+    const int64_t height = int64_t{clientHeight} + (frame.bottom - frame.top) - client.bottom;
+    constexpr int64_t kLimit = 0x7FFFFFFF;
+    SetWindowPos(topLevel, HWND(), 0, 0, static_cast<int>(std::min(width, kLimit)),
+                 static_cast<int>(std::min(height, kLimit)), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void KInputRouter::FocusChanged(HWND topLevel, bool gained) {

@@ -12,6 +12,7 @@ public:
     void MouseButton(KMouseButton button, bool down, POINT screen) override;
     void MouseWheel(POINT screen, int delta) override;
     void CloseRequested(HWND topLevel) override;
+    void ResizeRequested(HWND topLevel, int clientWidth, int clientHeight) override;
     void FocusChanged(HWND topLevel, bool gained) override;
     void DialogAnswer(int button, const std::string& text) override;
     void EndRequested(const std::string& reason) override;

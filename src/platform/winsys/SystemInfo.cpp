@@ -39,6 +39,11 @@ int GetSystemMetrics(int index) {
         return screen.height;
     case SM_CYFULLSCREEN:
         return screen.height - kCaptionHeight;
+    // The largest window: the screen with a sizing frame and its padding on every side.
+    case SM_CXMAXTRACK:
+        return screen.width + 2 * (kSizingFrameWidth + 2);
+    case SM_CYMAXTRACK:
+        return screen.height + 2 * (kSizingFrameWidth + 2);
     case SM_CXMAXIMIZED:
         return screen.width + 2 * kSizingFrameWidth;
     case SM_CYMAXIMIZED:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -125,6 +126,19 @@ void LogWindow(const char* ev, const KWindow* w) {
 
 bool IsScreenWindow(const KWindow* w) {
     return IsTopLevel(w) && !w->messageOnly;
+}
+
+// A top-level window is never larger than the maximum tracking size; a child lies inside its parent's
+// surface and needs no pixels of its own.
+RECT SizedRect(const KWindow* w, int x, int y, int width, int height) {
+    int64_t right = int64_t{x} + std::max(width, 0);
+    int64_t bottom = int64_t{y} + std::max(height, 0);
+    if (IsScreenWindow(w)) {
+        right = std::min<int64_t>(right, int64_t{x} + GetSystemMetrics(SM_CXMAXTRACK));
+        bottom = std::min<int64_t>(bottom, int64_t{y} + GetSystemMetrics(SM_CYMAXTRACK));
+    }
+    constexpr int64_t kLimit = std::numeric_limits<LONG>::max();
+    return RECT{x, y, static_cast<LONG>(std::min(right, kLimit)), static_cast<LONG>(std::min(bottom, kLimit))};
 }
 
 void SendSizeAndMove(KWindow* w) {
@@ -714,7 +728,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         width = sys.screen.width * 3 / 4;
         height = sys.screen.height * 3 / 4;
     }
-    w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    w->rect = SizedRect(w, x, y, width, height);
     if (IsScreenWindow(w)) {
         w->surface = std::make_unique<KSurface>();
         ResizeSurfaceToClient(w);
@@ -1021,7 +1035,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     if (!w) {
         return FALSE;
     }
-    PlaceWindow(w, RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)}, repaint != FALSE);
+    PlaceWindow(w, SizedRect(w, x, y, width, height), repaint != FALSE);
     return TRUE;
 }
 
@@ -1049,11 +1063,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     }
     RECT r = w->rect;
     if (!(flags & SWP_NOMOVE)) {
-        r = Offset(r, x - r.left, y - r.top);
+        r = SizedRect(w, x, y, r.right - r.left, r.bottom - r.top);
     }
     if (!(flags & SWP_NOSIZE)) {
-        r.right = r.left + std::max(width, 0);
-        r.bottom = r.top + std::max(height, 0);
+        r = SizedRect(w, r.left, r.top, width, height);
     }
     PlaceWindow(w, r, !(flags & SWP_NOREDRAW));
     if (flags & SWP_SHOWWINDOW) {

@@ -183,6 +183,7 @@ public:
     }
     void MouseWheel(POINT p, int delta) override { Note("wheel", p.x, p.y, delta); }
     void CloseRequested(HWND w) override { Note("close", static_cast<int>(w.id), 0, 0); }
+    void ResizeRequested(HWND, int width, int height) override { Note("size", width, height, 0); }
     void FocusChanged(HWND, bool) override {} // the display's window manager decides these
     void DialogAnswer(int button, const std::string&) override { Note("answer", button, 0, 0); }
     void EndRequested(const std::string&) override { Note("end", 0, 0, 0); }

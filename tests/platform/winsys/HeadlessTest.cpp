@@ -37,6 +37,9 @@ TEST(HeadlessScriptTest, MalformedLinesNameTheLineAndItsText) {
         {"1 move 1 2 3", "QRV_SCRIPT line 1: too many arguments: 1 move 1 2 3"},
         {"1 move 99999 2", "QRV_SCRIPT line 1: expected X Y in screen pixels: 1 move 99999 2"},
         {"1 type", "QRV_SCRIPT line 1: expected TEXT: 1 type"},
+        {"1 size 0 10", "QRV_SCRIPT line 1: expected W H from 0 to 65535: 1 size 0 10"},
+        {"1 size 0 10 65536", "QRV_SCRIPT line 1: expected W H from 0 to 65535: 1 size 0 10 65536"},
+        {"1 size -1 10 10", "QRV_SCRIPT line 1: expected a window number: 1 size -1 10 10"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KHeadlessHarness::ScriptError(c.script), c.error);
@@ -45,7 +48,7 @@ TEST(HeadlessScriptTest, MalformedLinesNameTheLineAndItsText) {
                   "# all verbs\r\n0 move -1 2\n0 click 1 1\n0 rclick 1 1\n0 dblclick 1 1\n"
                   "0 down 1 1\n0 up 1 1\n0 wheel 1 1 120\n1 key f12\n1 keydown Return\n"
                   "1 keyup ESCAPE\n2 type two words\n2 close 1\n2 answer OK secret word\n"
-                  "2 shot a.png\n2 shot b.png 3\n2 shot c.png screen\n3 end\n"),
+                  "2 shot a.png\n2 shot b.png 3\n2 shot c.png screen\n2 size 1 640 480\n3 end\n"),
               "");
     EXPECT_THROW(KHeadlessHarness(KHarnessOptions{KScreenInfo(), 0, "1 nope", 0}), std::invalid_argument);
 }
@@ -136,6 +139,29 @@ TEST_F(HeadlessTest, CloseAndEndGoThroughTheProgramsOwnPaths) {
     EXPECT_EQ(harness->Backend().ElapsedMs(), 200u);
     EXPECT_EQ(harness->LogLinesOf("script_end").size(), 1u);
     EXPECT_EQ(harness->LogLinesOf("window_destroy").size(), 1u);
+}
+
+TEST_F(HeadlessTest, SizeResizesTheClientAreaAsDraggingTheFrameWould) {
+    StartWithScript("100 size 0 300 200\n150 size 0 60000 60000\n200 end\n");
+    HWND w = TopLevel(0, 0, 100, 100, "Test", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_VISIBLE);
+    std::vector<LPARAM> sizes;
+    hook = [&](HWND hwnd, UINT message, WPARAM, LPARAM lParam, LRESULT&) {
+        if (hwnd == w && message == WM_SIZE)
+            sizes.push_back(lParam);
+        return false;
+    };
+    MSG msg;
+    int dispatched = 0;
+    while (GetMessageA(&msg, HWND(), 0, 0)) {
+        DispatchMessageA(&msg);
+        ASSERT_LT(++dispatched, 100);
+    }
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[0], MAKELPARAM(300, 200)) << "the client area, beside the bar the window keeps";
+    RECT frame;
+    GetWindowRect(w, &frame);
+    EXPECT_EQ(frame.right - frame.left, 1036) << "no larger than the maximum tracking size";
+    EXPECT_EQ(frame.bottom - frame.top, 780);
 }
 
 TEST_F(HeadlessTest, AWaitWithNothingLeftEndsTheRun) {

@@ -54,6 +54,54 @@ TEST_F(WindowTest, MoveWindowSendsSizeBeforeReturning) {
     EXPECT_EQ(sizeSeen, MAKELPARAM(50, 60));
 }
 
+// On the default 1024 x 768 screen a top-level window is at most 1036 x 780 (the screen with a sizing
+// frame and its padding on every side), however it is sized; a child window is not bounded.
+TEST_F(WindowTest, TopLevelWindowsAreNoLargerThanTheMaximumTrackingSize) {
+    EXPECT_EQ(GetSystemMetrics(SM_CXMAXTRACK), 1036);
+    EXPECT_EQ(GetSystemMetrics(SM_CYMAXTRACK), 780);
+    auto sizeOf = [](HWND w) {
+        RECT r;
+        GetWindowRect(w, &r);
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    };
+    HWND w = TopLevel(5, 5, 2000000, 65536);
+    EXPECT_EQ(sizeOf(w).cx, 1036);
+    EXPECT_EQ(sizeOf(w).cy, 780);
+    const struct {
+        int width, height;
+        LONG expectedWidth, expectedHeight;
+    } sizes[] = {{1036, 780, 1036, 780}, {1037, 781, 1036, 780}, {16000000, 100, 1036, 100},
+                 {0x7FFFFFFF, 0x7FFFFFFF, 1036, 780}, {300, 200, 300, 200}};
+    for (const auto& size : sizes) {
+        MoveWindow(w, 10, 10, size.width, size.height, TRUE);
+        EXPECT_EQ(sizeOf(w).cx, size.expectedWidth) << size.width;
+        EXPECT_EQ(sizeOf(w).cy, size.expectedHeight) << size.height;
+        SetWindowPos(w, HWND(), 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER);
+        EXPECT_EQ(sizeOf(w).cx, size.expectedWidth) << size.width;
+        EXPECT_EQ(sizeOf(w).cy, size.expectedHeight) << size.height;
+    }
+    POINT origin;
+    KSurface* surface = GetWindowDrawSurface(w, &origin, nullptr);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->width, 300);
+    HWND child = Child(w, 0, 0, 5000, 40000);
+    EXPECT_EQ(sizeOf(child).cx, 5000);
+    EXPECT_EQ(sizeOf(child).cy, 40000);
+}
+
+TEST(SurfaceTest, ASizeThatCouldOverflowIsRefusedAndTheSurfaceKept) {
+    KSurface surface;
+    ASSERT_TRUE(surface.Resize(4, 2));
+    EXPECT_EQ(surface.stride, 12);
+    const int32_t refused[][2] = {{65536, 1}, {1, 65536}, {0x7FFFFFFF, 1}, {65535, 65535}};
+    for (const auto& size : refused) {
+        EXPECT_FALSE(surface.Resize(size[0], size[1])) << size[0] << "x" << size[1];
+        EXPECT_EQ(surface.width, 4);
+        EXPECT_EQ(surface.height, 2);
+        EXPECT_EQ(surface.pixels.size(), 24u);
+    }
+}
+
 TEST_F(WindowTest, DestroyWindowTakesOwnedAndChildWindowsFirst) {
     HWND top = TopLevel(0, 0, 100, 100);
     HWND owned = TopLevel(0, 0, 50, 50, "Test", WS_POPUP | WS_VISIBLE, top);

@@ -176,6 +176,13 @@ void KHeadlessBackend::Run(const KScriptCommand& c, KInputSink& sink) {
             LogScriptError(c, "close: no window " + std::to_string(c.window));
         }
         break;
+    case KScriptVerb::Size:
+        if (HWND hwnd = ShownWindow(c.window)) {
+            sink.ResizeRequested(hwnd, c.width, c.height);
+        } else {
+            LogScriptError(c, "size: no window " + std::to_string(c.window));
+        }
+        break;
     case KScriptVerb::Answer:
         sink.DialogAnswer(c.button, c.text);
         break;

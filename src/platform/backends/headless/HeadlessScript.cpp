@@ -118,7 +118,8 @@ constexpr KVerbName kVerbs[] = {
     {"dblclick", KScriptVerb::DblClick}, {"down", KScriptVerb::Down},   {"up", KScriptVerb::Up},
     {"wheel", KScriptVerb::Wheel},       {"key", KScriptVerb::Key},     {"keydown", KScriptVerb::KeyDown},
     {"keyup", KScriptVerb::KeyUp},       {"type", KScriptVerb::Type},   {"close", KScriptVerb::Close},
-    {"answer", KScriptVerb::Answer},     {"shot", KScriptVerb::Shot},   {"end", KScriptVerb::End},
+    {"answer", KScriptVerb::Answer},     {"shot", KScriptVerb::Shot},   {"size", KScriptVerb::Size},
+    {"end", KScriptVerb::End},
 };
 
 // Parses the arguments of one command; answers the reason when they are wrong.
@@ -186,6 +187,15 @@ const char* ParseArguments(KScriptCommand& c, std::string_view rest) {
         }
         break;
     }
+    case KScriptVerb::Size:
+        if (!ParseNumber(NextWord(rest), c.window) || c.window < 0) {
+            return "expected a window number";
+        }
+        if (!ParseNumber(NextWord(rest), c.width) || !ParseNumber(NextWord(rest), c.height) || c.width < 0 ||
+            c.height < 0 || c.width > 65535 || c.height > 65535) {
+            return "expected W H from 0 to 65535";
+        }
+        break;
     case KScriptVerb::End:
         break;
     }

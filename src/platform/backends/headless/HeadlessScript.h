@@ -23,6 +23,7 @@ enum class KScriptVerb {
     Close,
     Answer,
     Shot,
+    Size,
     End
 };
 
@@ -34,7 +35,9 @@ struct KScriptCommand {
     int delta = 0;       // wheel
     UINT vk = 0;         // key, keydown, keyup
     std::string text;    // type, answer's text, shot's file
-    int window = 0;      // close, shot
+    int window = 0;      // close, shot, size
+    int width = 0;       // size: the client area's new width and height
+    int height = 0;
     bool screen = false; // shot of the whole screen
     int button = 0;      // answer: IDOK, IDCANCEL, IDYES, IDNO
 };
