@@ -267,15 +267,16 @@ void QRVBitmapObjectSurface::LockMaskBits(uint8_t** maskBits, BITMAPINFOHEADER**
 
 void QRVBitmapObjectSurface::LockDeviceBits(QRVRect& rect, bool image, bool mask) {
     DeleteLockCopies();
+    // Rows of 16-bit copies of an odd width one past a multiple of four come out one pixel short on some
+    // display drivers; the copy is made one pixel wider, but never wider than the bitmap.
+    QRVRect wanted = rect;
+    if (m_depth == 16 && wanted.GetWidth() % 4 == 1)
+        ++wanted.right;
     QRVRect inside;
-    if (!inside.SetIntersection(rect, m_bounds)) {
+    if (!inside.SetIntersection(wanted, m_bounds)) {
         rect = inside;
         return;
     }
-    // Rows of 16-bit copies of an odd width one past a multiple of four come out one pixel short on some
-    // display drivers; the copy is made one pixel wider.
-    if (m_depth == 16 && inside.GetWidth() % 4 == 1)
-        ++inside.right;
     rect = inside;
     m_lockedRect = inside.GetTranslated(-m_bounds.left, -m_bounds.top);
     const int32_t copyDepth = m_depth > 8 ? 24 : 8;

@@ -94,6 +94,13 @@ bool WithinArea(QRVRect& region, const KLockedArea& area, int32_t dx, int32_t dy
     return region.SetIntersection(region, area.Bounds().GetTranslated(dx, dy));
 }
 
+// Locked bits of a bitmap backend are written directly, past the clip GDI would apply: the region keeps
+// to the context's clip, when it has one.
+bool WithinClip(QRVRect& region, const QRVGraphicsContext& context) {
+    const QRVRect clip = context.GetClipRect();
+    return clip.right == -1 || region.SetIntersection(region, clip);
+}
+
 // Cover of the pixels of one row: both masks (where given) set at the source positions.
 void CoverRow(uint8_t* cover, int32_t count, int32_t sourceX, int32_t sourceY, const KLockedArea& first,
               const KLockedArea* second) {
@@ -705,7 +712,7 @@ void QRVGraphicsContext::BlendBlit(QRVGraphicsContext& target, QRVGraphicsContex
         const bool stretched = !SameSize(source, dest);
         QRVRect region = dest;
         const int32_t dx = dest.left - source.left, dy = dest.top - source.top;
-        bool any = WithinArea(region, to, 0, 0);
+        bool any = WithinArea(region, to, 0, 0) && WithinClip(region, target);
         // Equal sizes: the source pixels (and masks) must exist at the same offsets.
         if (any && !stretched)
             any = WithinArea(region, from, dx, dy) && (!secondArea || WithinArea(region, second, dx, dy));
@@ -791,7 +798,7 @@ void QRVGraphicsContext::TintRect(const QRVRect& rect, COLORREF colour, int32_t 
     area.rect = rect;
     LockBits(&area.bits, &mask, &area.header, area.rect);
     QRVRect region = rect;
-    if (area.header && WithinArea(region, area, 0, 0))
+    if (area.header && WithinArea(region, area, 0, 0) && WithinClip(region, *this))
         TintArea(area, region, colour, level,
                  [](uint8_t*, int32_t, int32_t, int32_t) -> uint8_t* { return nullptr; });
     UnlockBits(true);

@@ -149,7 +149,7 @@ TEST(BitmapSurfaceTest, UnsetBoundsMakeOnePixel) {
     EXPECT_EQ(info.bmHeight, 1);
 }
 
-TEST(BitmapSurfaceTest, SixteenBitLockOfFivePixelsIsWidenedToSix) {
+TEST(BitmapSurfaceTest, SixteenBitLockOfFivePixelsIsWidenedToSixWithinTheBitmap) {
     KHarnessOptions options;
     options.screen.bitsPerPixel = 16;
     KHeadlessHarness harness(options);
@@ -163,6 +163,14 @@ TEST(BitmapSurfaceTest, SixteenBitLockOfFivePixelsIsWidenedToSix) {
     ASSERT_NE(bits, nullptr);
     EXPECT_EQ(header->biWidth, 6);
     EXPECT_EQ(rect, QRVRect(10, 5, 16, 8));
+    surface.UnlockBits(false);
+
+    // At the right edge the widened copy stops at the bitmap.
+    QRVRect edge(35, 5, 40, 8);
+    surface.LockBits(&bits, nullptr, &header, edge);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(edge, QRVRect(35, 5, 40, 8));
+    EXPECT_EQ(header->biWidth, 5);
     surface.UnlockBits(false);
 
     QRVRect outside(100, 100, 110, 110);

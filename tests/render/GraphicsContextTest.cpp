@@ -294,6 +294,28 @@ TEST_F(GraphicsContextTest, TintWeighsTheTargetBy255MinusTheLevel) {
     EXPECT_EQ(indexed.Index(1, 0), 1);
 }
 
+// Tints and blends write the locked bits of a bitmap backend directly; they keep to the context's clip as the
+// copies that go back through GDI do.
+TEST_F(GraphicsContextTest, TintsAndBlendsKeepToTheClip) {
+    KCanvas canvas(6, 1, 24, false, true);
+    canvas.Fill(kWhite);
+    canvas.gc->SetOrigin(10, 0);
+    canvas.gc->SetClipRect(QRVRect(10, 0, 12, 1));
+    canvas.gc->TintRect(QRVRect(10, 0, 16, 1), kBlack, 255);
+    EXPECT_EQ(canvas.InkRow(0, kWhite), "..####");
+
+    KCanvas source(6, 1, 24, false, true);
+    source.Fill(kRed);
+    KCanvas target(6, 1, 24, true, true);
+    target.Fill(kWhite);
+    target.gc->SetClipRect(QRVRect(1, 0, 3, 1));
+    source.gc->BlendBlit(*target.gc, nullptr, QRVRect(0, 0, 6, 1), QRVRect(0, 0, 6, 1), 256);
+    EXPECT_EQ(target.InkRow(0, kRed), ".##...");
+    source.gc->BlendBlit(*target.gc, nullptr, QRVRect(0, 0, 3, 1), QRVRect(0, 0, 6, 1), 256); // stretched
+    EXPECT_EQ(target.InkRow(0, kRed), ".##...");
+    EXPECT_EQ(target.MaskRow(0), ".##...");
+}
+
 TEST_F(GraphicsContextTest, RectangularShadowsAreDrawnOrTintedWithinTheClip) {
     KCanvas source(2, 2);
     KCanvas target(4, 4, 24, true);
