@@ -6,6 +6,7 @@
 #include "platform/gdi/Region.h"
 
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -64,7 +65,42 @@ bool BitmapSizeAllowed(int64_t width, int64_t height, int bpp);
 // Allocates zeroed pixels for the bitmap's size and format.
 bool AllocatePixels(KBitmap& bitmap);
 
-// Raw pixel values in a bitmap's own format (an index, a 16-bit word or a 24/32-bit 0x00RRGGBB).
+// Raw pixel value x of a row in format F: an index, a 16-bit word or a 24/32-bit 0x00RRGGBB. The one reader
+// of every format, for single pixels and whole rows.
+template <KPixelFormat F> inline uint32_t RawPixelAt(const uint8_t* row, int32_t x) {
+    if constexpr (F == KPixelFormat::Mono1)
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    else if constexpr (F == KPixelFormat::Index4)
+        return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
+    else if constexpr (F == KPixelFormat::Index8)
+        return row[x];
+    else if constexpr (F == KPixelFormat::Rgb555 || F == KPixelFormat::Rgb565)
+        return row[2 * x] | (uint32_t(row[2 * x + 1]) << 8);
+    else {
+        constexpr int kBytes = F == KPixelFormat::Bgr24 ? 3 : 4;
+        const uint8_t* p = row + kBytes * x;
+        return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+    }
+}
+// Calls f with the format as a compile-time constant, so that per-pixel loops specialise on it.
+template <class F> inline decltype(auto) WithFormat(KPixelFormat format, F&& f) {
+    switch (format) {
+    case KPixelFormat::Mono1:
+        return f(std::integral_constant<KPixelFormat, KPixelFormat::Mono1>{});
+    case KPixelFormat::Index4:
+        return f(std::integral_constant<KPixelFormat, KPixelFormat::Index4>{});
+    case KPixelFormat::Index8:
+        return f(std::integral_constant<KPixelFormat, KPixelFormat::Index8>{});
+    case KPixelFormat::Rgb555:
+        return f(std::integral_constant<KPixelFormat, KPixelFormat::Rgb555>{});
+    case KPixelFormat::Rgb565:
+        return f(std::integral_constant<KPixelFormat, KPixelFormat::Rgb565>{});
+    case KPixelFormat::Bgr24:
+        return f(std::integral_constant<KPixelFormat, KPixelFormat::Bgr24>{});
+    default:
+        return f(std::integral_constant<KPixelFormat, KPixelFormat::Bgrx32>{});
+    }
+}
 uint32_t ReadPixel(const KBitmap& bitmap, int32_t x, int32_t y);
 void WritePixel(const KBitmap& bitmap, int32_t x, int32_t y, uint32_t raw);
 KRgb DecodePixel(const KBitmap& bitmap, uint32_t raw);

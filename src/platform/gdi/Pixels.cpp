@@ -55,22 +55,7 @@ bool AllocatePixels(KBitmap& bitmap) {
 
 uint32_t ReadPixel(const KBitmap& b, int32_t x, int32_t y) {
     const uint8_t* row = b.Row(y);
-    switch (b.format) {
-    case KPixelFormat::Mono1:
-        return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case KPixelFormat::Index4:
-        return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
-    case KPixelFormat::Index8:
-        return row[x];
-    case KPixelFormat::Rgb555:
-    case KPixelFormat::Rgb565:
-        return row[2 * x] | (uint32_t(row[2 * x + 1]) << 8);
-    case KPixelFormat::Bgr24:
-        return row[3 * x] | (uint32_t(row[3 * x + 1]) << 8) | (uint32_t(row[3 * x + 2]) << 16);
-    case KPixelFormat::Bgrx32:
-        return row[4 * x] | (uint32_t(row[4 * x + 1]) << 8) | (uint32_t(row[4 * x + 2]) << 16);
-    }
-    return 0;
+    return WithFormat(b.format, [&](auto format) { return RawPixelAt<format()>(row, x); });
 }
 
 void WritePixel(const KBitmap& b, int32_t x, int32_t y, uint32_t raw) {

@@ -84,40 +84,17 @@ void GeneralRop(uint8_t rop, uint8_t* d, const uint8_t* s, const uint8_t* p, siz
         d[i] = uint8_t(eval(KVec{d[i], 0}, KVec{s ? s[i] : 0u, 0}, KVec{p ? p[i] : 0u, 0})[0]);
 }
 
-uint32_t ReadBits(const uint8_t* row, int bpp, int32_t x) {
-    if (bpp == 1)
-        return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
-}
-
 void ReadRawRow(const KBitmap& b, int32_t y, int32_t x0, int32_t n, const int32_t* xs, uint32_t* out) {
     const uint8_t* row = b.Row(y);
-    const int bpp = b.bpp();
-    auto column = [&](int32_t i) { return xs ? xs[i] : x0 + i; };
-    switch (bpp) {
-    case 1:
-    case 4:
-        for (int32_t i = 0; i < n; ++i)
-            out[i] = ReadBits(row, bpp, column(i));
-        break;
-    case 8:
-        for (int32_t i = 0; i < n; ++i)
-            out[i] = row[column(i)];
-        break;
-    case 16:
-        for (int32_t i = 0; i < n; ++i) {
-            const uint8_t* p = row + 2 * column(i);
-            out[i] = p[0] | (uint32_t(p[1]) << 8);
+    WithFormat(b.format, [&](auto format) {
+        if (xs) {
+            for (int32_t i = 0; i < n; ++i)
+                out[i] = RawPixelAt<format()>(row, xs[i]);
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                out[i] = RawPixelAt<format()>(row, x0 + i);
         }
-        break;
-    default: {
-        const int bytes = bpp / 8;
-        for (int32_t i = 0; i < n; ++i) {
-            const uint8_t* p = row + bytes * column(i);
-            out[i] = p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
-        }
-    }
-    }
+    });
 }
 
 // Picks whole pixels of one format by column, as a stretch reads them.
@@ -141,15 +118,69 @@ void GatherPixels(const uint8_t* row, const int32_t* xs, int32_t n, int bytes, u
     }
 }
 
-void UnpackRow(const KBitmap& b, int32_t y, int32_t x0, int32_t n, uint8_t* out) {
-    const uint8_t* row = b.Row(y);
+// 4-bit rows are worked one byte a pixel.
+void UnpackNibbles(const uint8_t* row, int32_t x0, int32_t n, uint8_t* out) {
     for (int32_t i = 0; i < n; ++i)
-        out[i] = uint8_t(ReadBits(row, b.bpp(), x0 + i));
+        out[i] = uint8_t(RawPixelAt<KPixelFormat::Index4>(row, x0 + i));
 }
 
-void PackRow(const KBitmap& b, int32_t y, int32_t x0, int32_t n, const uint8_t* in) {
-    for (int32_t i = 0; i < n; ++i)
-        WritePixel(b, x0 + i, y, in[i]);
+void PackNibbles(uint8_t* row, int32_t x0, int32_t n, const uint8_t* in) {
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t x = x0 + i;
+        const int shift = (x & 1) ? 0 : 4;
+        row[x >> 1] = uint8_t((row[x >> 1] & ~(0xF << shift)) | ((in[i] & 0xF) << shift));
+    }
+}
+
+// ---- 1-bit rows, eight pixels a byte ----
+
+// Bytes a run of n pixels takes when its first pixel is at bit `phase` (0 the leftmost) of its first byte.
+inline size_t PackedBytes(int phase, int32_t n) {
+    return (static_cast<size_t>(phase) + static_cast<size_t>(n) + 7) >> 3;
+}
+
+// out[k] holds the bits [8k, 8k + 8) counted from bit `start` of a row of rowBytes bytes; bits outside the
+// row read as 0.
+void ShiftBits(const uint8_t* row, size_t rowBytes, int64_t start, size_t count, uint8_t* out) {
+    const int64_t first = start >> 3; // floor
+    const int shift = static_cast<int>(start & 7);
+    auto at = [&](int64_t i) -> unsigned { return i >= 0 && i < int64_t(rowBytes) ? row[i] : 0u; };
+    auto checked = [&](int64_t k) {
+        return uint8_t((at(first + k) << shift) | (at(first + k + 1) >> (8 - shift)));
+    };
+    // Bytes k whose two source bytes both lie in the row are read without bounds tests.
+    const int64_t from = std::max<int64_t>(0, -first), to = int64_t(rowBytes) - 1 - first;
+    int64_t k = 0;
+    const int64_t n = static_cast<int64_t>(count);
+    for (; k < n && k < from; ++k)
+        out[k] = checked(k);
+    for (; k < n && k < to; ++k) {
+        const uint8_t* p = row + first + k;
+        out[k] = uint8_t((unsigned(p[0]) << shift) | (unsigned(p[1]) >> (8 - shift)));
+    }
+    for (; k < n; ++k)
+        out[k] = checked(k);
+}
+
+// Working bytes (one a pixel, 0 or 1) packed into bits from bit `phase` on.
+void PackBits(const uint8_t* in, int32_t n, int phase, uint8_t* out) {
+    std::memset(out, 0, PackedBytes(phase, n));
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t bit = phase + i;
+        out[bit >> 3] |= uint8_t((in[i] & 1) << (7 - (bit & 7)));
+    }
+}
+
+// The ternary operation with a pattern whose every bit is `patternBit`: a binary one of source and
+// destination, which needs no pattern row at all.
+uint8_t FoldPattern(uint8_t rop, bool patternBit) {
+    uint8_t folded = 0;
+    for (int m = 0; m < 8; ++m) {
+        const int from = (patternBit ? 4 : 0) | (m & 3);
+        if (rop & (1 << from))
+            folded |= uint8_t(1 << m);
+    }
+    return folded;
 }
 
 } // namespace
@@ -273,6 +304,8 @@ void StoreWorkRow(const KBitmap& format, const uint32_t* raw, int32_t n, uint8_t
 
 namespace {
 
+std::shared_ptr<const std::vector<uint8_t>> MonoExpansion(const KBitmap& dst, uint32_t zero, uint32_t one);
+
 bool SameTables(const KBitmap& a, const KBitmap& b) {
     if (a.systemPalette || b.systemPalette)
         return a.systemPalette == b.systemPalette;
@@ -316,6 +349,67 @@ KRowSource::KRowSource(const KBitmap& src, const KBitmap& dst, bool fromDc, KRgb
     } else {
         mode_ = Mode::Convert;
     }
+    if (srcMono && mode_ == Mode::Table && !dstMono)
+        expansion_ = MonoExpansion(dst, table_[0], table_[1]);
+}
+
+namespace {
+
+// The working bytes of the eight pixels of every source byte, for one pair of colours. The last table made
+// is kept, as a run of drawing blits one mask after another in the same colours.
+std::shared_ptr<const std::vector<uint8_t>> MonoExpansion(const KBitmap& dst, uint32_t zero, uint32_t one) {
+    static std::shared_ptr<const std::vector<uint8_t>> last;
+    static uint32_t lastZero = 0, lastOne = 0;
+    static int lastBytes = 0;
+    const int bytes = WorkBytes(dst);
+    if (last && lastZero == zero && lastOne == one && lastBytes == bytes)
+        return last;
+    auto table = std::make_shared<std::vector<uint8_t>>(256 * 8 * static_cast<size_t>(bytes));
+    for (uint32_t b = 0; b < 256; ++b) {
+        uint32_t raw[8];
+        for (int k = 0; k < 8; ++k)
+            raw[k] = ((b >> (7 - k)) & 1) ? one : zero;
+        StoreWorkRow(dst, raw, 8, table->data() + b * 8 * static_cast<size_t>(bytes));
+    }
+    last = table;
+    lastZero = zero, lastOne = one, lastBytes = bytes;
+    return last;
+}
+
+template <int kBytes>
+void ExpandMonoRow(const uint8_t* row, int32_t x0, int32_t n, const uint8_t* table, uint8_t* out) {
+    constexpr size_t kEntry = 8 * kBytes;
+    // A single pixel is the first pixel of the byte that repeats its bit.
+    auto pixel = [&](int32_t x) {
+        std::memcpy(out, table + (RawPixelAt<KPixelFormat::Mono1>(row, x) ? 255 : 0) * kEntry, kBytes);
+        out += kBytes;
+    };
+    int32_t x = x0;
+    const int32_t end = x0 + n;
+    for (; x < end && (x & 7); ++x)
+        pixel(x);
+    for (; x + 8 <= end; x += 8, out += kEntry)
+        std::memcpy(out, table + row[x >> 3] * kEntry, kEntry);
+    for (; x < end; ++x)
+        pixel(x);
+}
+
+} // namespace
+
+void KRowSource::ExpandMono(const uint8_t* row, int32_t x0, int32_t n, uint8_t* out) const {
+    switch (WorkBytes(dst_)) {
+    case 1:
+        ExpandMonoRow<1>(row, x0, n, expansion_->data(), out);
+        break;
+    case 2:
+        ExpandMonoRow<2>(row, x0, n, expansion_->data(), out);
+        break;
+    case 3:
+        ExpandMonoRow<3>(row, x0, n, expansion_->data(), out);
+        break;
+    default:
+        ExpandMonoRow<4>(row, x0, n, expansion_->data(), out);
+    }
 }
 
 const uint8_t* KRowSource::Fetch(int32_t sy, int32_t x0, int32_t n, const int32_t* xs) {
@@ -332,6 +426,10 @@ const uint8_t* KRowSource::Fetch(int32_t sy, int32_t x0, int32_t n, const int32_
     work_.resize(static_cast<size_t>(n) * bytes + 16);
     if (mode_ == Mode::Direct && bytes > 1) {
         GatherPixels(src_.Row(sy), xs, n, bytes, work_.data());
+        return work_.data();
+    }
+    if (expansion_ && !xs) {
+        ExpandMono(src_.Row(sy), x0, n, work_.data());
         return work_.data();
     }
     ReadRawRow(src_, sy, x0, n, xs, raw_.data());
@@ -353,6 +451,41 @@ const uint8_t* KRowSource::Fetch(int32_t sy, int32_t x0, int32_t n, const int32_
     }
     StoreWorkRow(dst_, raw_.data(), n, work_.data());
     return work_.data();
+}
+
+const uint8_t* KRowSource::FetchBits(int32_t sy, int32_t x0, int32_t n, const int32_t* xs, int phase) {
+    const size_t count = PackedBytes(phase, n);
+    bits_.resize(count);
+    if (src_.format == KPixelFormat::Mono1 && !xs && (mode_ == Mode::Direct || mode_ == Mode::Table)) {
+        bool invert = false;
+        if (mode_ == Mode::Table) {
+            const uint32_t zero = table_[0] & 1, one = table_[1] & 1;
+            if (zero == one) {
+                std::memset(bits_.data(), one ? 0xFF : 0, count);
+                return bits_.data();
+            }
+            invert = zero == 1;
+        }
+        const uint8_t* row = src_.Row(sy);
+        const int64_t start = int64_t(x0) - phase;
+        if (!invert && start >= 0 && (start & 7) == 0)
+            return row + (start >> 3); // already in step with the destination
+        ShiftBits(row, static_cast<size_t>(src_.stride), start, count, bits_.data());
+        if (invert)
+            for (uint8_t& b : bits_)
+                b = uint8_t(~b);
+        return bits_.data();
+    }
+    const uint8_t* work = Fetch(sy, x0, n, xs);
+    PackBits(work, n, phase, bits_.data());
+    return bits_.data();
+}
+
+const uint8_t* KRowSource::RowBlock(int32_t sy, int32_t rows, int32_t stride, bool topDown) const {
+    if (mode_ != Mode::Direct || src_.format != dst_.format || src_.stride != stride ||
+        src_.topDown != topDown)
+        return nullptr;
+    return topDown ? src_.Row(sy) : src_.Row(sy + rows - 1);
 }
 
 // ---- Patterns ----
@@ -401,20 +534,64 @@ const uint8_t* KPatternRows::Fetch(int32_t y, int32_t x0, int32_t n) {
     return work_.data();
 }
 
+const uint8_t* KPatternRows::FetchBits(int32_t y, int32_t x0, int32_t n, int phase) {
+    const size_t count = PackedBytes(phase, n);
+    bits_.resize(count);
+    if (width_ == 1 && height_ == 1) {
+        std::memset(bits_.data(), (tile_[0] & 1) ? 0xFF : 0, count);
+        return bits_.data();
+    }
+    PackBits(Fetch(y, x0, n), n, phase, bits_.data());
+    return bits_.data();
+}
+
+bool KPatternRows::SolidBits(bool& ones) const {
+    if (width_ != 1 || height_ != 1 || !dst_)
+        return false;
+    if (dst_->bpp() == 1) {
+        ones = tile_[0] & 1;
+        return true;
+    }
+    if (dst_->bpp() < 8)
+        return false;
+    uint8_t bytes[4];
+    StoreWorkRow(*dst_, tile_.data(), 1, bytes);
+    const int count = WorkBytes(*dst_);
+    for (int i = 0; i < count; ++i)
+        if (bytes[i] != bytes[0] || (bytes[i] != 0 && bytes[i] != 0xFF))
+            return false;
+    ones = bytes[0] == 0xFF;
+    return true;
+}
+
 // ---- Maps and the area walk ----
 
 namespace {
 
 // Source pixels for the destination pixels [from, to) of an axis of dstLen pixels.
-void BuildAxis(std::vector<int32_t>& out, int32_t dstLen, int32_t from, int32_t to, int32_t srcStart,
+void BuildAxis(std::vector<int32_t>& out, int32_t dstLen, int32_t from, int32_t to, int64_t srcStart,
                int32_t srcLen, bool mirror, int32_t srcLimit) {
     out.resize(static_cast<size_t>(to - from));
-    for (int32_t i = from; i < to; ++i) {
-        const int32_t j = mirror ? dstLen - 1 - i : i;
-        const int32_t s =
-            srcStart +
-            (dstLen == srcLen ? j : static_cast<int32_t>(static_cast<int64_t>(j) * srcLen / dstLen));
-        out[i - from] = (s >= 0 && s < srcLimit) ? s : -1;
+    int32_t* o = out.data() - from;
+    auto keep = [srcLimit](int64_t s) { return (s >= 0 && s < srcLimit) ? static_cast<int32_t>(s) : -1; };
+    // In 64 bits: a source origin near the end of the 32-bit range plus its offset passes the range. Equal
+    // lengths map one to one, in loops simple enough to vectorise.
+    if (dstLen == srcLen) {
+        // Source base + step * i: the pixels inside the source form one run, counted up or down.
+        const int64_t step = mirror ? -1 : 1, base = mirror ? srcStart + dstLen - 1 : srcStart;
+        const int64_t lo = std::clamp<int64_t>(mirror ? base - srcLimit + 1 : -base, from, to);
+        const int64_t hi = std::clamp<int64_t>(mirror ? base + 1 : srcLimit - base, lo, to);
+        std::fill(o + from, o + lo, -1);
+        int32_t v = static_cast<int32_t>(base + step * lo);
+        const int32_t delta = static_cast<int32_t>(step);
+        for (int64_t i = lo; i < hi; ++i, v += delta)
+            o[i] = v;
+        std::fill(o + hi, o + to, -1);
+    } else {
+        for (int32_t i = from; i < to; ++i) {
+            const int64_t j = mirror ? int64_t{dstLen} - 1 - i : i;
+            o[i] = keep(srcStart + j * srcLen / dstLen);
+        }
     }
 }
 
@@ -435,32 +612,104 @@ const KRegion& VisiblePart(const KTarget& target, const KRegion& area, KRegion& 
 void BuildSourceMap(KSourceMap& map, const RECT& dstNormalised, const RECT& shown, int32_t dstW, int32_t dstH,
                     int32_t srcX, int32_t srcY, int32_t srcW, int32_t srcH, const KBitmap& source) {
     map.dst = shown;
-    const int32_t sx0 = srcW < 0 ? srcX + srcW : srcX, sy0 = srcH < 0 ? srcY + srcH : srcY;
+    const int64_t sx0 = srcW < 0 ? int64_t{srcX} + srcW : srcX, sy0 = srcH < 0 ? int64_t{srcY} + srcH : srcY;
     const int32_t aw = std::abs(dstW), ah = std::abs(dstH), asw = std::abs(srcW), ash = std::abs(srcH);
     const bool mirrorX = (dstW < 0) != (srcW < 0), mirrorY = (dstH < 0) != (srcH < 0);
+    map.contiguous = !mirrorX && aw == asw;
+    map.rowsInOrder = !mirrorY && ah == ash;
+    map.shifted = map.contiguous && map.rowsInOrder;
+    if (map.shifted) {
+        map.shiftX = sx0 - dstNormalised.left;
+        map.shiftY = sy0 - dstNormalised.top;
+        auto within = [](int64_t v, int32_t lo, int32_t hi) {
+            return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi));
+        };
+        map.inside.left = within(-map.shiftX, shown.left, shown.right);
+        map.inside.right = within(source.width - map.shiftX, map.inside.left, shown.right);
+        map.inside.top = within(-map.shiftY, shown.top, shown.bottom);
+        map.inside.bottom = within(source.height - map.shiftY, map.inside.top, shown.bottom);
+        return;
+    }
     BuildAxis(map.xs, aw, shown.left - dstNormalised.left, shown.right - dstNormalised.left, sx0, asw,
               mirrorX, source.width);
     BuildAxis(map.ys, ah, shown.top - dstNormalised.top, shown.bottom - dstNormalised.top, sy0, ash, mirrorY,
               source.height);
-    map.contiguous = !mirrorX && aw == asw;
 }
+
+namespace {
+
+// A band whose one span covers whole rows of a bitmap without row padding is worked as one run of bytes
+// over all its rows, when the source (if any) lies the same way in memory.
+bool RunBandAsBlock(KTarget& target, const KBand& band, uint8_t rop, KSourceMap* source) {
+    const KBitmap& bmp = *target.bmp;
+    const int32_t rows = band.bottom - band.top;
+    if (band.spans.size() != 1 || target.snapBits || rows < 2 ||
+        int64_t(bmp.width) * bmp.bpp() != int64_t(bmp.stride) * 8)
+        return false;
+    const KSpan& span = band.spans[0];
+    if (span.left + target.offset.x != 0 || span.right - span.left != bmp.width)
+        return false;
+    const uint8_t* s = nullptr;
+    if (source) {
+        if (!source->contiguous || !source->rowsInOrder || source->Column(span.left) != 0 ||
+            source->Column(span.right - 1) < 0)
+            return false;
+        const int32_t sy = source->Row(band.top);
+        if (sy < 0 || source->Row(band.bottom - 1) < 0)
+            return false;
+        s = source->rows->RowBlock(sy, rows, bmp.stride, bmp.topDown);
+        if (!s)
+            return false;
+    }
+    const int32_t by = band.top + target.offset.y;
+    uint8_t* d = bmp.topDown ? bmp.Row(by) : bmp.Row(by + rows - 1);
+    const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(bmp.stride);
+    if (rop == 0xCC)
+        std::memcpy(d, s, bytes); // a whole frame: libc's copy is the fastest there is
+    else
+        ApplyRop3(rop, d, s, nullptr, bytes);
+    return true;
+}
+
+// n pixels of a 1-bit row from bit x on: the operation over whole bytes, the bits beside the run put back.
+void RasterPackedRun(uint8_t* row, int32_t x, int32_t n, uint8_t rop, const uint8_t* s, const uint8_t* p) {
+    const int phase = x & 7;
+    const size_t count = PackedBytes(phase, n);
+    uint8_t* d = row + (x >> 3);
+    const uint8_t headMask = uint8_t(0xFF >> phase);
+    const int tailBits = (phase + n) & 7;
+    const uint8_t tailMask = tailBits ? uint8_t(0xFF << (8 - tailBits)) : uint8_t(0xFF);
+    const uint8_t head = d[0], tail = d[count - 1];
+    ApplyRop3(rop, d, s, p, count);
+    d[count - 1] = uint8_t((tail & ~tailMask) | (d[count - 1] & tailMask));
+    d[0] = uint8_t((head & ~headMask) | (d[0] & headMask));
+}
+
+} // namespace
 
 void RasterArea(KTarget& target, const KRegion& area, uint8_t rop, KPatternRows* pattern,
                 KSourceMap* source) {
+    // A solid colour of all-zero or all-one bytes makes the operation one of source and destination only.
+    bool ones = false;
+    if (pattern && pattern->SolidBits(ones))
+        rop = FoldPattern(rop, ones);
+    if (!RopUsesPattern(rop))
+        pattern = nullptr;
     if (rop == 0xAA)
         return;
     KRegion clipped;
     const KRegion& visible = VisiblePart(target, area, clipped);
     const KBitmap& bmp = *target.bmp;
     const int bytes = WorkBytes(bmp);
-    const bool packed = bmp.bpp() < 8;
-    const uint8_t valueMask = uint8_t((1u << std::min(bmp.bpp(), 8)) - 1);
+    const bool mono = bmp.bpp() == 1, nibbles = bmp.bpp() == 4;
     std::vector<uint8_t> unpacked;
     for (const KBand& band : visible.Bands()) {
+        if (!pattern && RunBandAsBlock(target, band, rop, source))
+            continue;
         for (int32_t y = band.top; y < band.bottom; ++y) {
             int32_t sy = 0;
             if (source) {
-                sy = source->ys[y - source->dst.top];
+                sy = source->Row(y);
                 if (sy < 0)
                     continue;
             }
@@ -471,29 +720,38 @@ void RasterArea(KTarget& target, const KRegion& area, uint8_t rop, KPatternRows*
                 int32_t sx0 = 0;
                 if (source) {
                     // The columns whose source lies inside the source bitmap form one run.
-                    const int32_t base = source->dst.left;
-                    while (x0 < x1 && source->xs[x0 - base] < 0)
-                        ++x0;
-                    while (x1 > x0 && source->xs[x1 - 1 - base] < 0)
-                        --x1;
+                    if (source->shifted) {
+                        x0 = std::max(x0, source->inside.left);
+                        x1 = std::min(x1, source->inside.right);
+                    } else {
+                        while (x0 < x1 && source->Column(x0) < 0)
+                            ++x0;
+                        while (x1 > x0 && source->Column(x1 - 1) < 0)
+                            --x1;
+                    }
                     if (x0 >= x1)
                         continue;
                     if (source->contiguous)
-                        sx0 = source->xs[x0 - base];
+                        sx0 = source->Column(x0);
                     else
-                        xs = &source->xs[x0 - base];
+                        xs = &source->xs[x0 - source->dst.left];
                 }
                 const int32_t n = x1 - x0;
+                const int32_t bx = x0 + target.offset.x;
+                if (mono) {
+                    const int phase = bx & 7;
+                    const uint8_t* s = source ? source->rows->FetchBits(sy, sx0, n, xs, phase) : nullptr;
+                    const uint8_t* p = pattern ? pattern->FetchBits(y, x0, n, phase) : nullptr;
+                    RasterPackedRun(bmp.Row(by), bx, n, rop, s, p);
+                    continue;
+                }
                 const uint8_t* s = source ? source->rows->Fetch(sy, sx0, n, xs) : nullptr;
                 const uint8_t* p = pattern ? pattern->Fetch(y, x0, n) : nullptr;
-                const int32_t bx = x0 + target.offset.x;
-                if (packed) {
+                if (nibbles) {
                     unpacked.resize(static_cast<size_t>(n));
-                    UnpackRow(bmp, by, bx, n, unpacked.data());
+                    UnpackNibbles(bmp.Row(by), bx, n, unpacked.data());
                     ApplyRop3(rop, unpacked.data(), s, p, static_cast<size_t>(n));
-                    for (uint8_t& v : unpacked)
-                        v &= valueMask;
-                    PackRow(bmp, by, bx, n, unpacked.data());
+                    PackNibbles(bmp.Row(by), bx, n, unpacked.data());
                 } else {
                     uint8_t* d = bmp.Row(by) + static_cast<size_t>(bx) * bytes;
                     ApplyRop3(rop, d, s, p, static_cast<size_t>(n) * bytes);

@@ -4,6 +4,8 @@
 
 #include "platform/gdi/GdiInternal.h"
 
+#include <memory>
+
 // Bytes a pixel takes in a row's working form: formats below 8 bits get one byte per pixel.
 inline int WorkBytes(const KBitmap& b) {
     return b.bpp() < 8 ? 1 : b.bpp() / 8;
@@ -27,9 +29,16 @@ public:
     KRowSource(const KBitmap& src, const KBitmap& dst, bool fromDc, KRgb dstText, KRgb dstBk, KRgb srcBk);
     // n working pixels of source row sy: from x0 on, or from the columns in xs when given.
     const uint8_t* Fetch(int32_t sy, int32_t x0, int32_t n, const int32_t* xs);
+    // The same pixels for a 1-bit destination, packed eight a byte from bit `phase` of the first byte on.
+    const uint8_t* FetchBits(int32_t sy, int32_t x0, int32_t n, const int32_t* xs, int phase);
+    // Whole rows [sy, sy + rows) as one run of bytes in the destination's own form, or null when the source
+    // cannot be read that way (another format, another row length or order).
+    const uint8_t* RowBlock(int32_t sy, int32_t rows, int32_t stride, bool topDown) const;
 
 private:
     enum class Mode { Direct, Table, Compare, Convert };
+    void ExpandMono(const uint8_t* row, int32_t x0, int32_t n, uint8_t* out) const;
+
     const KBitmap& src_;
     const KBitmap& dst_;
     Mode mode_ = Mode::Convert;
@@ -38,6 +47,9 @@ private:
     KColorEncoder encoder_;
     std::vector<uint32_t> raw_;
     std::vector<uint8_t> work_;
+    std::vector<uint8_t> bits_;
+    // A 1-bit source into a wider destination: the working bytes of the eight pixels of every byte.
+    std::shared_ptr<const std::vector<uint8_t>> expansion_;
     int32_t lastY_ = -1, lastX0_ = 0, lastN_ = 0;
     const int32_t* lastXs_ = nullptr;
 };
@@ -51,6 +63,10 @@ public:
     void SetTile(const KBitmap& dst, std::vector<uint32_t> tile, int32_t width, int32_t height, POINT origin);
     // n working pixels of the pattern at device row y from device column x0.
     const uint8_t* Fetch(int32_t y, int32_t x0, int32_t n);
+    // The same for a 1-bit destination, packed from bit `phase` of the first byte on.
+    const uint8_t* FetchBits(int32_t y, int32_t x0, int32_t n, int phase);
+    // A solid colour whose working bytes are all 0x00 or all 0xFF: which of the two.
+    bool SolidBits(bool& ones) const;
 
 private:
     const KBitmap* dst_ = nullptr;
@@ -60,15 +76,34 @@ private:
     std::vector<uint32_t> raw_;
     std::vector<uint8_t> work_;
     int32_t solidPixels_ = 0; // how much of work_ a solid colour already fills
+    std::vector<uint8_t> bits_;
 };
 
 // Maps destination device pixels onto source bitmap pixels for a blit.
 struct KSourceMap {
     KRowSource* rows = nullptr;
-    RECT dst;                // the mapped part of the destination, device coordinates
-    std::vector<int32_t> xs; // per destination column: source column, or -1 outside the source
-    std::vector<int32_t> ys; // per destination row
-    bool contiguous = false; // xs runs up by one: rows are read straight
+    RECT dst;                 // the mapped part of the destination, device coordinates
+    std::vector<int32_t> xs;  // per destination column: source column, or -1 outside the source
+    std::vector<int32_t> ys;  // per destination row
+    bool contiguous = false;  // columns run up by one: rows are read straight
+    bool rowsInOrder = false; // rows run up by one
+    // A copy of equal sizes, unmirrored, keeps no tables: the source pixel is the destination pixel moved
+    // by shift, for destination pixels inside `inside`.
+    bool shifted = false;
+    int64_t shiftX = 0, shiftY = 0;
+    RECT inside;
+
+    // Source column of destination column x, or -1.
+    int32_t Column(int32_t x) const {
+        if (shifted)
+            return x >= inside.left && x < inside.right ? static_cast<int32_t>(x + shiftX) : -1;
+        return xs[x - dst.left];
+    }
+    int32_t Row(int32_t y) const {
+        if (shifted)
+            return y >= inside.top && y < inside.bottom ? static_cast<int32_t>(y + shiftY) : -1;
+        return ys[y - dst.top];
+    }
 };
 
 // Builds the column and row maps for a nearest-neighbour blit; extents may be negative (mirroring). Only

@@ -1,5 +1,7 @@
 #include "GdiTestUtil.h"
 
+#include <cstring>
+
 // Blits between 24-bit DIB sections, where every byte of the result can be read back.
 
 TEST(Blit, RasterOperationsCombineSourceDestinationAndPattern) {
@@ -103,6 +105,112 @@ TEST(Blit, MonoToMonoCopiesBitsWhateverTheColours) {
     DeleteDC(db);
     for (HBITMAP h : {b, init})
         DeleteObject(h);
+}
+
+namespace {
+
+// Bit x of a 1-bit row, leftmost pixel in the top bit.
+int BitAt(const uint8_t* row, int x) {
+    return (row[x / 8] >> (7 - x % 8)) & 1;
+}
+
+} // namespace
+
+// 1-bit rows are worked a byte at a time: every bit phase of source and destination, runs inside one byte
+// and across many, each pixel as the operation's definition gives it and every pixel beside the run kept.
+TEST(Blit, OneBitRowsAtEveryPhaseKeepTheBitsBesideThem) {
+    struct Op {
+        DWORD rop;
+        int (*bit)(int s, int d);
+    } ops[] = {
+        {SRCCOPY, [](int s, int) { return s; }},        {SRCPAINT, [](int s, int d) { return s | d; }},
+        {SRCAND, [](int s, int d) { return s & d; }},   {SRCINVERT, [](int s, int d) { return s ^ d; }},
+        {NOTSRCCOPY, [](int s, int) { return 1 - s; }}, {DSTINVERT, [](int, int d) { return 1 - d; }},
+        {WHITENESS, [](int, int) { return 1; }}};
+    constexpr int kWidth = 48;
+    const int runs[][3] = {{0, 0, 48}, {3, 0, 4}, {5, 2, 3}, {1, 6, 30}, {7, 1, 17}, {8, 3, 16}, {9, 9, 20}};
+    for (const Op& op : ops) {
+        for (const auto& run : runs) {
+            const int dx = run[0], sx = run[1], n = run[2];
+            KDibDC src(kWidth, 1, 1, false, MonoTable()), dst(kWidth, 1, 1, false, MonoTable());
+            for (int i = 0; i < kWidth / 8; ++i) {
+                src.Row(0)[i] = uint8_t(0x5C + 37 * i);
+                dst.Row(0)[i] = uint8_t(0xC3 ^ (11 * i));
+            }
+            std::vector<uint8_t> before(dst.Row(0), dst.Row(0) + kWidth / 8);
+            BitBlt(dst.dc, dx, 0, n, 1, src.dc, sx, 0, op.rop);
+            for (int x = 0; x < kWidth; ++x) {
+                const int d = BitAt(before.data(), x);
+                const int want = x >= dx && x < dx + n ? op.bit(BitAt(src.Row(0), sx + x - dx), d) : d;
+                EXPECT_EQ(BitAt(dst.Row(0), x), want) << std::hex << op.rop << std::dec << " run " << dx
+                                                      << "," << sx << "," << n << " pixel " << x;
+            }
+        }
+    }
+}
+
+// Whole frames without row padding go as one run of bytes; the rows still land where they belong whichever
+// way up each bitmap is stored.
+TEST(Blit, WholeFramesCopyRowForRowInEitherRowOrder) {
+    for (int bpp : {1, 24})
+        for (bool srcUp : {false, true})
+            for (bool dstUp : {false, true}) {
+                const int w = 32, h = 3;
+                KDibDC src(w, h, bpp, srcUp, bpp == 1 ? MonoTable() : std::vector<RGBQUAD>{});
+                KDibDC dst(w, h, bpp, dstUp, bpp == 1 ? MonoTable() : std::vector<RGBQUAD>{});
+                dst.Fill(RGB(0, 0, 0));
+                for (int y = 0; y < h; ++y)
+                    SetPixel(src.dc, y + 1, y, RGB(255, 255, 255));
+                BitBlt(dst.dc, 0, 0, w, h, src.dc, 0, 0, SRCPAINT);
+                for (int y = 0; y < h; ++y) {
+                    std::string want(w, '.');
+                    want[y + 1] = '#';
+                    EXPECT_EQ(dst.RowText(y, RGB(255, 255, 255)), want)
+                        << bpp << " bits, source " << (srcUp ? "bottom-up" : "top-down") << ", target "
+                        << (dstUp ? "bottom-up" : "top-down") << ", row " << y;
+                }
+            }
+}
+
+// A 1-bit source is spread over wider pixels a byte at a time, from any bit phase, in the destination's
+// text (0) and background (1) colours.
+TEST(Blit, OneBitSourceSpreadsIntoColourFromAnyPhase) {
+    KDibDC mono(40, 2, 1, false, MonoTable());
+    const uint8_t bytes[5] = {0xF0, 0x0F, 0xA5, 0x3C, 0x81};
+    std::memcpy(mono.Row(1), bytes, 5);
+    for (int sx : {0, 3, 8, 13}) {
+        KDibDC colour(24, 1);
+        colour.Fill(RGB(0, 0, 255));
+        SetTextColor(colour.dc, RGB(255, 0, 0));
+        SetBkColor(colour.dc, RGB(0, 255, 0));
+        BitBlt(colour.dc, 1, 0, 20, 1, mono.dc, sx, 1, SRCCOPY);
+        EXPECT_EQ(GetPixel(colour.dc, 0, 0), RGB(0, 0, 255));
+        EXPECT_EQ(GetPixel(colour.dc, 21, 0), RGB(0, 0, 255));
+        for (int x = 1; x < 21; ++x)
+            EXPECT_EQ(GetPixel(colour.dc, x, 0),
+                      BitAt(mono.Row(1), sx + x - 1) ? RGB(0, 255, 0) : RGB(255, 0, 0))
+                << "from " << sx << " pixel " << x;
+    }
+}
+
+// Brushes on 1-bit bitmaps: a solid white or black brush, and a hatch whose rows are packed from the brush
+// origin, over runs that start and end inside bytes.
+TEST(Blit, OneBitPatternFillsKeepTheBitsBesideThem) {
+    KDibDC mono(20, 8, 1, false, MonoTable());
+    std::memset(mono.bits, 0, static_cast<size_t>(mono.Stride()) * 8);
+    const RECT white{3, 0, 13, 1};
+    FillRect(mono.dc, &white, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(mono.RowText(0, RGB(255, 255, 255)), "...##########.......");
+    const RECT black{5, 0, 7, 1};
+    FillRect(mono.dc, &black, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(mono.RowText(0, RGB(255, 255, 255)), "...##..######.......");
+    HBRUSH hatch = CreateHatchBrush(HS_VERTICAL, RGB(255, 255, 255));
+    SetBkColor(mono.dc, RGB(0, 0, 0));
+    const RECT area{2, 1, 19, 3};
+    FillRect(mono.dc, &area, hatch);
+    EXPECT_EQ(mono.RowText(1, RGB(255, 255, 255)), "........#.......#...");
+    EXPECT_EQ(mono.RowText(2, RGB(255, 255, 255)), "........#.......#...");
+    DeleteObject(hatch);
 }
 
 TEST(Blit, StretchMirrorsOnNegativeExtentsAndRepeatsPixels) {
