@@ -169,11 +169,13 @@ int QRVPlayer::GotoPage(QRVPlayerGotoPageAction& action) {
     if (arising && TakeHistoryRetry(arising->GetCode(), page->GetCode()))
         fromHistory = true;
     // The password dialog runs a message loop: a view may be closed and other gotos may run inside it,
-    // so no view is held across it.
+    // so only the view's code is kept across it and the view is looked up again afterwards.
+    const QRVObjectCode arisingCode = arising ? arising->GetCode() : QRVObjectCode::None();
+    arising = nullptr;
     page = CheckAccess(page, code);
     if (!page)
         return 0;
-    return ShowPageInChapterView(*page, arising ? arising->GetCode() : QRVObjectCode::None(), fromHistory);
+    return ShowPageInChapterView(*page, arisingCode, fromHistory);
 }
 
 int QRVPlayer::ShowPageInChapterView(QRVPage& page, const QRVObjectCode& arisingViewCode, bool fromHistory) {

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kFileVersion = 0x04000003;
 constexpr qrvbuild::CodeValue kPlayer{0, 0, 1};
 constexpr qrvbuild::CodeValue kScoreManager{0, 0, 4};
-constexpr uint32_t kBeepCode = 100, kGotoCode = 101, kExitCode = 102, kScoreAnswerCode = 800,
+constexpr uint32_t kBeepCode = 100, kGotoCode = 101, kExitCode = 102, kCloseViewCode = 104, kScoreAnswerCode = 800,
                    kResetScoreCode = 801, kStoreInfoCode = 802, kScoreQuestionCode = 804;
 constexpr uint8_t kExpressionFlag = 0x2;
 
@@ -87,6 +87,10 @@ qrvbuild::PageAction Exit(uint32_t delay) {
     qrvbuild::FieldWriter record = Command(kPlayer, kExitCode);
     qrvbuild::GotoPageFields(record, {0, 0, 0}, {0, 0, 0});
     return {qrvbuild::eventkind::kGotoPage, record, delay};
+}
+
+qrvbuild::PageAction CloseView(int32_t number, uint32_t delay) {
+    return {qrvbuild::eventkind::kAction, Command({0, 3, number}, kCloseViewCode), delay};
 }
 
 qrvbuild::PageAction ScoreAnswer(int32_t points, uint32_t delay, uint8_t correct) {

@@ -52,6 +52,8 @@ struct Publication {
 qrvbuild::PageAction Beep(uint32_t delay);
 qrvbuild::PageAction Goto(const qrvbuild::CodeValue& page, uint32_t delay);
 qrvbuild::PageAction Exit(uint32_t delay);
+// Action 104 to the view (0,3,number): the view closes its window.
+qrvbuild::PageAction CloseView(int32_t number, uint32_t delay);
 // Adds the points to SCORE_VALUE, correct to SCORE_CORRECT and one to SCORE_TOTAL.
 qrvbuild::PageAction ScoreAnswer(int32_t points, uint32_t delay, uint8_t correct = 0);
 // Sets the question's points; the question counts once in SCORE_TOTAL, and as correct while its points
