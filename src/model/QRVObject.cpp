@@ -2,10 +2,11 @@
 
 #include "events/QRVNoticeActions.h"
 #include "events/QRVTrigger.h"
+#include "interfaces/QRVApp.h"
 #include "model/QRVContainerCursorGuard.h"
 #include "model/QRVPageInstance.h"
 #include "model/QRVPageView.h"
-#include "interfaces/QRVApp.h"
+#include "model/QRVResourceObject.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFileFolderGuard.h"
 
@@ -137,6 +138,18 @@ QRVObject* QRVObject::FindChild(const QRVObjectCode& code, bool recursive) {
         auto* object = dynamic_cast<QRVObject*>(node);
         if (object && object->GetCode() == code)
             return object;
+    }
+    return nullptr;
+}
+
+QRVResourceObject* QRVObject::FindResourceChild(const QRVObjectCode& code) {
+    QRVContainerCursorGuard guard(*this);
+    guard.Acquire();
+    for (QRVRecursiveObjectContainer* node = GetFirst(guard.GetCursor(), false); node;
+         node = GetNext(guard.GetCursor(), false)) {
+        auto* resource = dynamic_cast<QRVResourceObject*>(node);
+        if (resource && resource->GetCode() == code)
+            return resource;
     }
     return nullptr;
 }

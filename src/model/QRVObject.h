@@ -12,6 +12,7 @@
 
 class QRVPageInstance;
 class QRVPageView;
+class QRVResourceObject;
 class QRVTrigger;
 
 class QRVObject : public QRVActionReceiver, public QRVRecursiveObjectContainer {
@@ -73,6 +74,8 @@ public:
 
     // Equal category, kind and number; null when no object of the walk has the code.
     QRVObject* FindChild(const QRVObjectCode& code, bool recursive);
+    // The direct child that is a resource object with this code; null when there is none.
+    QRVResourceObject* FindResourceChild(const QRVObjectCode& code);
     bool IsSameInstance(const QRVObject& other) const;
     // Null while the object is in no shown page instance.
     QRVPageView* GetView() const { return m_view; }

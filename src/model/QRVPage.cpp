@@ -2,14 +2,23 @@
 
 #include "events/QRVTrigger.h"
 #include "foundation/KXListIterationGuard.h"
+#include "interfaces/QRVApp.h"
+#include "interfaces/QRVPageManager.h"
 #include "model/QRVChapter.h"
 #include "model/QRVPageInstanceCopy.h"
 #include "model/QRVPageView.h"
 #include "model/QRVPublication.h"
-#include "interfaces/QRVApp.h"
-#include "interfaces/QRVPageManager.h"
+#include "model/QRVResourceObject.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFileFolderGuard.h"
+#include "resources/QRVResourceManager.h"
+
+namespace {
+
+// Marking reaches the three pages after the shown one.
+constexpr int32_t kExpectedPageDepth = 2;
+
+} // namespace
 
 QRVPage::QRVPage(uint32_t classWord, int32_t number)
     : QRVFileObject(classWord, number), QRVPageInstance(*this) {
@@ -106,6 +115,35 @@ void QRVPage::BindEvents(const QRVPageInstance& instance) {
 void QRVPage::FireAutoStart() {
     const QRVPageProperties& properties = GetPageProperties();
     properties.m_EventMap.Fire(QRVAutoStartTrigger(), properties.m_Events);
+}
+
+void QRVPage::PreloadFollowingPages() {
+    QRVPublication* publication = GetPublication();
+    QRVPage* next = publication ? publication->FindNextPage(GetCode()) : nullptr;
+    if (!next)
+        return;
+    MarkResourcesExpected(*next, kExpectedPageDepth);
+    QRVResourceManager* manager = g_pQRVApp ? g_pQRVApp->GetResourceManager() : nullptr;
+    if (!manager)
+        return;
+    manager->AddExpectedPage(GetCode(), next->GetCode());
+    manager->BuildPreloadQueue();
+}
+
+void QRVPage::MarkResourcesExpected(QRVPage& page, int32_t depth) {
+    if (!page.Load())
+        return;
+    const QRVObjectCode pageCode = page.GetCode();
+    page.ForEachObject([&](QRVObject& object) {
+        if (auto* resource = dynamic_cast<QRVResourceObject*>(&object))
+            resource->RegisterForPage(pageCode);
+    });
+    if (depth > 0) {
+        QRVPublication* publication = page.GetPublication();
+        if (QRVPage* next = publication ? publication->FindNextPage(pageCode) : nullptr)
+            MarkResourcesExpected(*next, depth - 1);
+    }
+    page.Release();
 }
 
 uint32_t QRVPage::GetBackgroundColour() {

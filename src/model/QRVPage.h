@@ -43,6 +43,9 @@ public:
     int ReleaseFromView(QRVPageView& view);
     // Runs the page's events whose trigger is the auto-start trigger.
     void FireAutoStart();
+    // The resources of the three pages after this one become users' entries of theirs, the next page is
+    // expected after this one, and the resource manager queues what to preload.
+    void PreloadFollowingPages();
 
     const QRVString& GetTitle() const { return GetPageProperties().m_Title; }
     // The page's own colour, or the publication's default page colour.
@@ -61,6 +64,8 @@ protected:
 
 private:
     QRVPageInstance* FindDetachedInstance();
+    // Loads the page and has each of its resource objects register it; goes on for depth more pages.
+    static void MarkResourcesExpected(QRVPage& page, int32_t depth);
     // Binds the actions of the page's events to the instance's view and page.
     void BindEvents(const QRVPageInstance& instance);
 

@@ -1,11 +1,12 @@
 #include "model/QRVPageInstance.h"
 
 #include "events/QRVActionKinds.h"
+#include "interfaces/QRVApp.h"
 #include "model/QRVContainerCursorGuard.h"
 #include "model/QRVObject.h"
 #include "model/QRVPage.h"
 #include "model/QRVPageView.h"
-#include "interfaces/QRVApp.h"
+#include "resources/QRVResourceManager.h"
 
 namespace {
 
@@ -14,6 +15,10 @@ const QRVObjectCode kPlayerCode(0, 0, 1);
 constexpr uint32_t kGotoPageAction = 101;
 // What the auto-advance's goto carries in its own view field.
 const QRVObjectCode kAutoAdvanceViewCode(0, 0, 5);
+
+QRVResourceManager* ResourceManager() {
+    return g_pQRVApp ? g_pQRVApp->GetResourceManager() : nullptr;
+}
 
 } // namespace
 
@@ -27,7 +32,8 @@ QRVPageInstance::~QRVPageInstance() {
 }
 
 void QRVPageInstance::AttachToView(QRVPageView& view) {
-    // The resource manager learns here that the page is active, once it exists.
+    if (QRVResourceManager* manager = ResourceManager())
+        manager->AddActivePage(GetPageCode());
     m_view = &view;
     view.InvalidateAll();
     ForEachDirectObject([this](QRVObject& object) { object.EnterPageInstance(*this, true); });
@@ -35,7 +41,10 @@ void QRVPageInstance::AttachToView(QRVPageView& view) {
 }
 
 void QRVPageInstance::DetachFromView(QRVPageView&) {
-    // The resource manager forgets the active page and its preload queue here, once it exists.
+    if (QRVResourceManager* manager = ResourceManager()) {
+        manager->RemoveActivePage(GetPageCode());
+        manager->ClearPreloadQueue();
+    }
     ForEachDirectObject([](QRVObject& object) { object.LeavePageInstance(true); });
     m_view = nullptr;
 }

@@ -2,7 +2,6 @@
 // across chapters.
 #pragma once
 
-#include "model/QRVExternalResourceIdentifier.h"
 #include "model/QRVObjectProperties.h"
 #include "model/QRVPasswordList.h"
 #include "model/QRVRecursiveObjectContainer.h"
@@ -10,6 +9,7 @@
 #include "qrvfile/QRVActionReceiver.h"
 #include "qrvfile/QRVObjectCode.h"
 #include "qrvfile/QRVString.h"
+#include "resources/QRVExternalResourceIdentifier.h"
 
 #include <cstdint>
 

@@ -11,6 +11,7 @@
 #include "model/QRVVariable.h"
 #include "platform/WinTime.h"
 #include "platform/WinUser.h"
+#include "platform/winsys/EventLog.h"
 #include "player/QRVPlayerView.h"
 #include "player/QRVTimerWindow.h"
 
@@ -63,6 +64,15 @@ QRVPlayer::QRVPlayer() : QRVActionReceiver(kServiceClassWord, kPlayerNumber) {
     QRVActionReceiver::SetDirectory(&m_ReceiverRegistry.AsDirectory());
     g_pQRVApp = this;
     QRVVariable::SetChangeListener(AnnounceVariableChange);
+}
+
+int QRVPlayer::ReportErrorText(const char* text, int32_t number) {
+    LogEvent(KLogRecord("error").Str("what", "media").Str("file", text ? text : "").Int("code", number));
+    return 1;
+}
+
+void QRVPlayer::ReportResourceError(int32_t code) {
+    LogEvent(KLogRecord("error").Str("what", "resource").Int("code", code));
 }
 
 QRVPlayer::~QRVPlayer() {

@@ -9,6 +9,8 @@
 #include "player/QRVUpdateController.h"
 #include "qrvfile/QRVActionReceiver.h"
 #include "qrvfile/QRVObjectCode.h"
+#include "resources/QRVFileManager.h"
+#include "resources/QRVResourceManager.h"
 #include "services/QRVScoreManager.h"
 
 #include <memory>
@@ -45,11 +47,11 @@ public:
     QRVPlayer& operator=(const QRVPlayer&) = delete;
 
     // The services; those not built yet answer null.
-    QRVResourceManager* GetResourceManager() override { return nullptr; }
+    QRVResourceManager* GetResourceManager() override { return m_ResourceManager.get(); }
     QRVSoundManager* GetSoundManager() override { return nullptr; }
     QRVReceiverRegistry* GetReceiverRegistry() override { return &m_ReceiverRegistry; }
     QRVPlayerFXManager* GetEffectManager() override { return nullptr; }
-    QRVPlayerFileManager* GetFileManager() override { return nullptr; }
+    QRVPlayerFileManager* GetFileManager() override { return m_FileManager.get(); }
     QRVPlayerPageManager* GetPageManager() override { return &m_PageManager; }
     QRVUpdateController* GetUpdateController() override { return &m_UpdateController; }
     QRVVariableList* GetVariableList() override { return m_ScoreManager.GetVariableList(); }
@@ -57,13 +59,15 @@ public:
     DWORD GetLastTickTime() override { return m_LastTickTime; }
     QRVActionReceiver* FindReceiver(const QRVObjectCode& target, const QRVObjectCode& viewCode,
                                     const QRVObjectCode& pageCode) override;
-    int ReportErrorText(const char*, int32_t) override { return 1; }
+    // Shows nothing and answers 1 (for a missing media file: give up at once); the log records it.
+    int ReportErrorText(const char* text, int32_t number) override;
     void ReportMissingPage(const QRVObjectCode&) override {}
     void NoOperation() override {}
     void ThrowMidiError(uint32_t code) override;
     void ThrowWaveError(uint32_t code) override;
     void ReportError(int32_t) override {}
-    void ReportResourceError(int32_t) override {}
+    // Shows nothing; the log records it.
+    void ReportResourceError(int32_t code) override;
     QRVPalette* GetPalette() override { return nullptr; }
     bool AreViewsIdle() override;
     // Seam of the search library: without it the search does nothing.
@@ -133,6 +137,8 @@ protected:
     // The publication's receiver part, which passes launch and bookmark actions on.
     QRVActionReceiver* GetPublicationReceiver();
 
+    std::unique_ptr<QRVPlayerFileManager> m_FileManager;
+    std::unique_ptr<QRVResourceManager> m_ResourceManager;
     int m_MmxFlag = 0;
     int m_PrintingFlag = 0;
     DWORD m_LastTickTime = 0;

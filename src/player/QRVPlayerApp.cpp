@@ -54,6 +54,7 @@ bool IsMessageWaiting() {
 
 QRVPlayerApp::QRVPlayerApp(HINSTANCE instance) : m_Instance(instance) {
     QRVPlayerDialogTemplates::Register();
+    m_FileManager = std::make_unique<QRVPlayerFileManager>();
 }
 
 QRVPlayerApp::~QRVPlayerApp() {
@@ -61,6 +62,8 @@ QRVPlayerApp::~QRVPlayerApp() {
     DestroyAllViews();
     m_Publication.reset();
     m_CompiledFileOpener.reset();
+    m_ResourceManager.reset();
+    m_FileManager.reset();
     g_pQRVApp = nullptr;
 }
 
@@ -136,7 +139,8 @@ void QRVPlayerApp::LocatePublication(const char* commandLine) {
     else
         SetDefaultPublicationPath();
     m_ScoreManager.SetPublicationDirectory(m_PublicationLocation.baseDirectory.c_str());
-    // The file manager takes the base directory once it exists.
+    if (m_FileManager)
+        m_FileManager->SetBaseDirectory(m_PublicationLocation.baseDirectory.c_str());
 }
 
 void QRVPlayerApp::SetDefaultPublicationPath() {
@@ -146,8 +150,25 @@ void QRVPlayerApp::SetDefaultPublicationPath() {
 }
 
 void QRVPlayerApp::CreateCompiledFileOpener() {
-    m_CompiledFileOpener =
-        std::make_unique<QRVCompiledFileOpener>(KXString(m_PublicationLocation.path.c_str()));
+    m_PublicationIdentifier = QRVExternalResourceIdentifier(QRVExternalResourceIdentifier::kPathAsWritten,
+                                                            m_PublicationLocation.path.c_str(),
+                                                            QRVExternalResourceIdentifier::kKindOther);
+    m_CompiledFileOpener = std::make_unique<QRVCompiledFileOpener>([this]() -> KXFile* {
+        return m_FileManager ? m_FileManager->OpenFile(m_PublicationIdentifier) : nullptr;
+    });
+}
+
+void QRVPlayerApp::CreateResourceManager() {
+    m_ResourceManager = std::make_unique<QRVResourceManager>();
+}
+
+void QRVPlayerApp::EnforceResourceBudget() {
+    if (m_ResourceManager)
+        m_ResourceManager->UpdateBudget();
+}
+
+bool QRVPlayerApp::PreloadOneResource() {
+    return m_ResourceManager && m_ResourceManager->PreloadNext();
 }
 
 void QRVPlayerApp::DetectPaletteDisplay() {

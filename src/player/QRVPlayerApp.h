@@ -5,6 +5,7 @@
 #include "model/QRVPublication.h"
 #include "player/QRVPlayer.h"
 #include "player/QRVPublicationPath.h"
+#include "resources/QRVExternalResourceIdentifier.h"
 
 #include <memory>
 
@@ -77,7 +78,7 @@ private:
 
     // Steps that the services of the run fill in; each does nothing while its service does not exist.
     void BecomePrinterOwner() {}
-    void CreateResourceManager() {}
+    void CreateResourceManager();
     void ShowCoverWindow() {}
     void CloseCoverWindowWhenDue(DWORD) {}
     void InitialiseVideoFileLibrary() {}
@@ -92,8 +93,8 @@ private:
     // At most one page a pass, so that the idle work stays short.
     void TrimPageCache() { m_PageManager.TrimCache(); }
     void IdleAllViews() { PreloadAllViews(); }
-    void EnforceResourceBudget() {}
-    bool PreloadOneResource() { return false; }
+    void EnforceResourceBudget();
+    bool PreloadOneResource();
     bool IsSearcherMessage(const MSG&) { return false; }
     void DeleteCoverWindow() {}
     void DeletePrintingDialog() { ClosePrintingDialog(); }
@@ -101,11 +102,13 @@ private:
     HWND GetMainViewWindow() const;
     void CloseCoverWindowAtOnce() {}
     void DeleteSoundManager() {}
-    void DeleteFileManager() {}
-    void DeleteResourceManager() {}
+    void DeleteFileManager() { m_FileManager.reset(); }
+    void DeleteResourceManager() { m_ResourceManager.reset(); }
 
     HINSTANCE m_Instance;
     QRVPublicationLocation m_PublicationLocation;
+    // The publication file as the file manager makes it: its path as written.
+    QRVExternalResourceIdentifier m_PublicationIdentifier;
     std::unique_ptr<QRVCompiledFileOpener> m_CompiledFileOpener;
     std::unique_ptr<QRVPlayerPublication> m_Publication;
     int m_NonPaletteDisplay = 0;

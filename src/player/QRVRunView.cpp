@@ -3,13 +3,14 @@
 #include "events/QRVActionContext.h"
 #include "events/QRVActionKinds.h"
 #include "events/QRVNoticeActions.h"
+#include "interfaces/QRVApp.h"
 #include "model/QRVContainerCursorGuard.h"
 #include "model/QRVObject.h"
 #include "model/QRVPage.h"
 #include "model/QRVPageInstance.h"
 #include "model/QRVPlayerPublication.h"
+#include "platform/WinBase.h"
 #include "platform/WinUser.h"
-#include "interfaces/QRVApp.h"
 #include "player/QRVPlayer.h"
 #include "render/QRVFX.h"
 #include "render/QRVGraphicsContext.h"
@@ -17,6 +18,7 @@
 #include "render/QRVRenderServices.h"
 #include "render/QRVScreenBuffer.h"
 #include "render/QRVSurfaceObject.h"
+#include "resources/QRVFileManager.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,6 +78,15 @@ bool SystemCursorId(const KXString& name, uintptr_t& id) {
     return end != name.GetBuffer() + 1;
 }
 
+// The path of a cursor file through the application's file manager; false when it names no file.
+bool FindCursorFile(const QRVExternalResourceIdentifier& identifier, KXString& path) {
+    QRVPlayerFileManager* manager = g_pQRVApp ? g_pQRVApp->GetFileManager() : nullptr;
+    if (!manager || !manager->ResolvePath(identifier, path) || path.GetLength() == 0)
+        return false;
+    const DWORD attributes = GetFileAttributesA(path.GetBuffer());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 } // namespace
 
 QRVRunView::QRVRunView(int32_t number) : QRVActionReceiver(QRVClassWord(0, kViewKind), number) {
@@ -83,6 +94,12 @@ QRVRunView::QRVRunView(int32_t number) : QRVActionReceiver(QRVClassWord(0, kView
 }
 
 QRVRunView::~QRVRunView() {
+    if (m_cursorFromFile) {
+        // Never leave the window system showing a cursor that is gone.
+        if (GetCursor() == m_cursor)
+            SetCursor(LoadCursorA(HINSTANCE(), IDC_ARROW));
+        DestroyCursor(m_cursor);
+    }
     StopAutoScroll();
     m_screenBuffer.reset();
     DeleteWindowContext();
@@ -200,7 +217,7 @@ QRVFX* QRVRunView::CreatePageEffect(const QRVPageEffectReference&) {
 void QRVRunView::PreloadNextPage() {
     if (m_preloadDone || !m_pageInstance)
         return;
-    // The page manager preloads the pages that may follow; until pages can preload, the flag alone is set.
+    m_pageInstance->GetPage().PreloadFollowingPages();
     m_preloadDone = true;
 }
 
@@ -858,11 +875,25 @@ void QRVRunView::UpdateCursor() {
         return;
     }
     uintptr_t id = 0;
-    // Cursor files come with the file manager; until then only the system's cursors are shown.
-    if (!SystemCursorId(wanted.GetPath(), id))
-        return;
-    m_cursor = LoadCursorA(HINSTANCE(), MAKEINTRESOURCEA(id));
-    SetCursor(m_cursor);
+    HCURSOR cursor = HCURSOR();
+    bool fromFile = false;
+    if (SystemCursorId(wanted.GetPath(), id)) {
+        cursor = LoadCursorA(HINSTANCE(), MAKEINTRESOURCEA(id));
+    } else {
+        KXString path;
+        if (!FindCursorFile(wanted, path))
+            return;
+        cursor = LoadCursorFromFileA(path.GetBuffer());
+        fromFile = cursor != HCURSOR();
+        if (!fromFile)
+            cursor = LoadCursorA(HINSTANCE(), IDC_ARROW);
+    }
+    SetCursor(cursor);
+    // The cursor loaded from a file before is the view's own: it goes once it is replaced.
+    if (m_cursorFromFile && m_cursor != cursor)
+        DestroyCursor(m_cursor);
+    m_cursor = cursor;
+    m_cursorFromFile = fromFile;
     m_shownCursor = wanted;
     m_cursorRefresh = false;
 }

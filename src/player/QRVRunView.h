@@ -3,12 +3,12 @@
 #pragma once
 
 #include "foundation/QRVRect.h"
-#include "model/QRVExternalResourceIdentifier.h"
 #include "model/QRVPageView.h"
 #include "player/QRVPageHistory.h"
 #include "qrvfile/QRVActionReceiver.h"
 #include "render/QRVDrawingSurface.h"
 #include "render/QRVSurfaceOwner.h"
+#include "resources/QRVExternalResourceIdentifier.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -223,6 +223,7 @@ protected:
     QRVExternalResourceIdentifier m_shownCursor;
     bool m_cursorRefresh = false;
     HCURSOR m_cursor = HCURSOR();
+    bool m_cursorFromFile = false;
     QRVObject* m_captureObject = nullptr;
     QRVObject* m_focusObject = nullptr;
     bool m_pageEntered = false;

@@ -3,6 +3,9 @@
 #include "qrvfile/KXWin32File.h"
 #include "qrvfile/QRVCompiledFile.h"
 
+QRVCompiledFileOpener::QRVCompiledFileOpener(const KXString& path)
+    : m_Source([path] { return static_cast<KXFile*>(new KXWin32File(path)); }) {}
+
 QRVCompiledFileOpener::~QRVCompiledFileOpener() {
     delete m_File;
 }
@@ -12,7 +15,10 @@ QRVCompiledFile* QRVCompiledFileOpener::Open() {
         ++m_UseCount;
         return m_File;
     }
-    auto* file = new QRVCompiledFile(new KXWin32File(m_Path));
+    KXFile* source = m_Source ? m_Source() : nullptr;
+    if (!source)
+        return nullptr;
+    auto* file = new QRVCompiledFile(source);
     if (!file->Open(false, false)) {
         delete file;
         return nullptr;

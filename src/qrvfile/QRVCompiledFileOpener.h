@@ -4,13 +4,21 @@
 #include "foundation/KXString.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
+class KXFile;
 class QRVCompiledFile;
 
 class QRVCompiledFileOpener {
 public:
-    // Until the file manager can make the file for a resource identifier, the opener takes its path.
-    explicit QRVCompiledFileOpener(const KXString& path) : m_Path(path) {}
+    // Makes the unopened file whenever a first use opens it; null when there is no file to be had.
+    using FileSource = std::function<KXFile*()>;
+
+    // The application's source asks the file manager for the file of the publication's identifier.
+    explicit QRVCompiledFileOpener(FileSource source) : m_Source(std::move(source)) {}
+    // A plain file at the path.
+    explicit QRVCompiledFileOpener(const KXString& path);
     QRVCompiledFileOpener(const QRVCompiledFileOpener&) = delete;
     QRVCompiledFileOpener& operator=(const QRVCompiledFileOpener&) = delete;
     ~QRVCompiledFileOpener();
@@ -22,7 +30,7 @@ public:
     uint32_t GetUseCount() const { return m_UseCount; }
 
 private:
-    KXString m_Path;
+    FileSource m_Source;
     uint32_t m_UseCount = 0;
     QRVCompiledFile* m_File = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "model/QRVExternalResourceIdentifier.h"
+#include "resources/QRVExternalResourceIdentifier.h"
 
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFieldReader.h"

@@ -8,10 +8,15 @@
 
 class QRVExternalResourceIdentifier : public QRVFileDataObject {
 public:
+    // Location codes: where the path starts.
     static constexpr int16_t kPathAsWritten = -1;
+    static constexpr int16_t kBesidePublication = 1;
+    static constexpr int16_t kOnCdRom = 2;
     static constexpr int32_t kKindOther = 1;
 
     QRVExternalResourceIdentifier() = default;
+    QRVExternalResourceIdentifier(int16_t locationCode, const char* path, int32_t kind)
+        : m_locationCode(locationCode), m_path(path), m_kind(kind) {}
     QRVExternalResourceIdentifier(const QRVExternalResourceIdentifier& other) = default;
     QRVExternalResourceIdentifier& operator=(const QRVExternalResourceIdentifier& other) = default;
 
