@@ -19,9 +19,10 @@ double Clamp(double v) {
 
 struct KEllipseBox {
     double cx, cy, a, b;
+    // In doubles: the sides of a box at the ends of the 32-bit range overflow in integers.
     explicit KEllipseBox(const RECT& r)
-        : cx((r.left + r.right) / 2.0), cy((r.top + r.bottom) / 2.0), a(std::abs(r.right - r.left) / 2.0),
-          b(std::abs(r.bottom - r.top) / 2.0) {}
+        : cx((double(r.left) + r.right) / 2), cy((double(r.top) + r.bottom) / 2),
+          a(std::abs(double(r.right) - r.left) / 2), b(std::abs(double(r.bottom) - r.top) / 2) {}
     // Angles grow counter-clockwise on the page, whose y axis points down.
     KPointF At(double angle) const { return {cx + a * std::cos(angle), cy - b * std::sin(angle)}; }
     double AngleOf(POINT p) const { return std::atan2(-(p.y - cy) * a, (p.x - cx) * (b == 0 ? 1 : b)); }

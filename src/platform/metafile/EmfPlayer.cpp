@@ -399,7 +399,7 @@ void PolyPolyRecord(KEmfCall& c, bool polygon, bool shorts) {
     const uint32_t figures = c.params.U32(), total = c.params.U32();
     const uint8_t* countBytes = c.params.Span(figures, 4);
     const std::vector<KPointF> points = c.Points(total, shorts);
-    if (!c.params.Ok())
+    if (!c.params.Ok() || figures == 0)
         return;
     size_t at = 0;
     for (uint32_t i = 0; i < figures; ++i) {
@@ -432,7 +432,8 @@ void AngleArcRecord(KEmfCall& c) {
         return;
     constexpr double kDegree = 3.14159265358979323846 / 180;
     const double r = std::min<double>(radius, 1 << 26);
-    const int steps = std::clamp(static_cast<int>(std::abs(sweep) / 5), 2, 720);
+    // Five degrees a step; a sweep of many turns is drawn with the most steps (the turns cover each other).
+    const int steps = static_cast<int>(std::clamp(std::abs(sweep) / 5, 2.0, 720.0));
     std::vector<KPointF> points;
     for (int i = 0; i <= steps; ++i) {
         const double a = (start + sweep * i / steps) * kDegree;

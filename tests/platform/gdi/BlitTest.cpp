@@ -308,6 +308,31 @@ TEST(Blit, HugeStretchMapsOnlyWhatTheCanvasShows) {
     EXPECT_EQ(reds(1), "222111");
 }
 
+// Source origins at the ends of the integer range name no pixel of the source: the destination keeps its
+// own.
+TEST(Blit, StretchFromSourceOriginsAtTheIntegerLimitsCopiesNothing) {
+    constexpr int kMax = 0x7FFFFFFF, kMin = -kMax - 1;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = -2; // top-down: the source rectangle is taken as given
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    const std::vector<uint8_t> bits(16, 9);
+    KDibDC dst(4, 4);
+    const struct {
+        int x, y, w, h;
+    } sources[] = {{kMax - 1, 0, 2, 2}, {0, kMax - 1, 2, 2}, {kMin + 1, 0, -2, 2}, {kMax - 1, kMax - 1, 2, 2}};
+    for (const auto& s : sources) {
+        SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.y));
+        dst.Fill(RGB(1, 0, 0));
+        StretchDIBits(dst.dc, 0, 0, 4, 4, s.x, s.y, s.w, s.h, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(GetRValue(GetPixel(dst.dc, x, y)), 1);
+    }
+}
+
 TEST(Blit, ClipLimitsTheDestinationAndOriginsMoveBothSides) {
     KDibDC src(4, 4), dst(4, 4);
     src.Fill(RGB(9, 9, 9));

@@ -344,6 +344,37 @@ TEST_F(KEmfFixture, ABrokenRecordEndsThePictureQuietly) {
     }
 }
 
+// Records whose values sit at the edges of their types draw what fits on the canvas (here nothing) and
+// let the records after them play.
+TEST_F(KEmfFixture, RecordsAtTheLimitsOfTheirFieldsPlayOn) {
+    constexpr uint32_t kMin = 0x80000000u, kMax = 0x7FFFFFFFu;
+    const KEmfBrokenCase cases[] = {
+        {"poly-polygon of no figures",
+         [](KEmfWriter& w) { w.Record(EMR_POLYPOLYGON, Join32(EmfBox(0, 0, 0, 0), {0, 0})); }},
+        {"angle arc of a huge sweep",
+         [](KEmfWriter& w) {
+             w.Record(EMR_ANGLEARC, {20, 20, 3, KEmfWriter::F(0), KEmfWriter::F(3e38f)});
+         }},
+        {"arc of the widest box",
+         [&](KEmfWriter& w) { w.Record(EMR_ARC, {kMin, kMin, kMax, kMax, kMax, 0, kMin, 0}); }},
+        {"pie of the widest box",
+         [&](KEmfWriter& w) { w.Record(EMR_PIE, {kMax, kMax, kMin, kMin, 0, kMax, 0, kMin}); }},
+    };
+    for (const KEmfBrokenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas.Fill(kWhite);
+        const KEmfWriter start = w;
+        NullPen();
+        w.Record(EMR_SELECTOBJECT, {ENHMETA_STOCK_OBJECT | NULL_BRUSH});
+        c.record(w);
+        w.Record(EMR_SETPIXELV, {7, 5, kRed});
+        const Rows played = Play();
+        EXPECT_EQ(played[0], "........");
+        EXPECT_EQ(canvas.At(7, 5), 0xFF0000u);
+        w = start;
+    }
+}
+
 TEST(EmfBits, OnlyAnEnhancedHeaderMakesAMetafileAndItsHeaderComesBack) {
     KEmfWriter w;
     w.handles = 3;
