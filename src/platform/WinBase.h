@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // ---- Last error
 // ---------------------------------------------------------------------------------------------
@@ -62,6 +63,11 @@ bool MapToHostPath(LPCSTR windowsPath, std::string& hostPath);
 void ReloadPathEnvironment();
 // The one-line complaint about a malformed QRV_DRIVES (also written to stderr once), or "".
 std::string DriveMapError();
+// Whether a host path lies inside a directory that a drive letter stands for (a mapped drive's directory,
+// or the private folder that holds the directories of the unmapped drives) or inside one of `others`
+// (host directories). Links in the parts that exist are resolved on both sides first, so no link leads
+// out; the last component itself is not resolved (openers refuse a link there).
+bool IsHostPathOnDrivesOrInside(const std::string& hostPath, const std::vector<std::string>& others);
 
 BOOL SetCurrentDirectoryA(LPCSTR path);
 // The current directory as set ("D:\pub", "/home/u/pub"); returns its length, or the size needed

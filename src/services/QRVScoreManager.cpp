@@ -82,6 +82,8 @@ void QRVScoreManager::SetPublicationDirectory(const KXString& directory) {
     m_publicationDirectory = directory;
     if (!IsEmpty(directory) && IsRelativePath(directory.GetBuffer()))
         m_publicationDirectory = (CurrentDirectory() + "/" + directory.GetBuffer()).c_str();
+    // A publication named without a directory lies in the current directory.
+    m_publicationTree = IsEmpty(m_publicationDirectory) ? CurrentDirectory() : m_publicationDirectory.GetBuffer();
 }
 
 // ---- Score -------------------------------------------------------------------------------------------
@@ -185,24 +187,30 @@ void QRVScoreManager::StoreInVariable(const QRVStoreInfoObjectAction& action, co
 void QRVScoreManager::StoreInFile(const QRVStoreInfoObjectAction& action, const KXString& text) {
     if (IsEmpty(action.m_fileName))
         return;
-    KXString path;
-    if (!ChooseOutputFile(action, path))
+    if (action.m_askForFile != 0) {
+        // The reader picks the file: it may lie anywhere the reader can write.
+        KXString chosen;
+        if (AskSaveFileName(action.m_fileName, chosen))
+            WriteInfoTextFile(chosen.GetBuffer(), text, action.m_replace != 0, nullptr);
         return;
-    // A file that cannot be written is passed over without a word, as the action has no way to complain.
-    WriteInfoTextFile(path.GetBuffer(), text, action.m_replace != 0);
+    }
+    const bool temporary = action.m_fileInTempDirectory != 0;
+    EnterFileDirectory(temporary);
+    const KXString path = NameOrVariableValue(action.m_fileName, action.m_fileNameIsVariableName != 0);
+    std::vector<std::string> places{m_publicationTree};
+    if (temporary)
+        places.push_back(TemporaryDirectory());
+    // A file that cannot be written is passed over (and logged), as the action has no way to complain.
+    WriteInfoTextFile(path.GetBuffer(), text, action.m_replace != 0, &places);
 }
 
-bool QRVScoreManager::ChooseOutputFile(const QRVStoreInfoObjectAction& action, KXString& fileName) {
-    if (action.m_askForFile != 0)
-        return AskSaveFileName(action.m_fileName, fileName);
-    EnterFileDirectory(action.m_fileInTempDirectory != 0);
-    fileName = NameOrVariableValue(action.m_fileName, action.m_fileNameIsVariableName != 0);
-    return true;
+std::string QRVScoreManager::TemporaryDirectory() {
+    return LookUpTempDirectory({"TMP", "TEMP", "TMPDIR"});
 }
 
 void QRVScoreManager::EnterFileDirectory(bool temporary) {
     if (temporary) {
-        SetCurrentDirectoryA(LookUpTempDirectory({"TMP", "TEMP", "TMPDIR"}).c_str());
+        SetCurrentDirectoryA(TemporaryDirectory().c_str());
         return;
     }
     // A publication named without a directory leaves the current directory where it is.

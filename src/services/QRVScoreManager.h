@@ -7,6 +7,7 @@
 #include "qrvfile/QRVActionReceiver.h"
 
 #include <cstdint>
+#include <string>
 
 class QRVScoreObjectAction;
 class QRVStoreInfoObjectAction;
@@ -64,8 +65,8 @@ private:
     bool TakeSourceText(const QRVStoreInfoObjectAction& action, KXString& text);
     void StoreInVariable(const QRVStoreInfoObjectAction& action, const KXString& text);
     void StoreInFile(const QRVStoreInfoObjectAction& action, const KXString& text);
-    // False when the user cancelled the Save dialog.
-    bool ChooseOutputFile(const QRVStoreInfoObjectAction& action, KXString& fileName);
+    // Where the actions' text files lie when they are not on the publication's side.
+    static std::string TemporaryDirectory();
     // Relative file names start in the temporary directory or in the publication's.
     void EnterFileDirectory(bool temporary);
     // The name itself, or the value of the variable it names.
@@ -73,4 +74,5 @@ private:
 
     QRVVariableList m_variables;
     KXString m_publicationDirectory;
+    std::string m_publicationTree; // where the publication's own files may be written
 };

@@ -1,7 +1,9 @@
 #include "e2e/PlayerProcess.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -17,7 +19,17 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
-std::vector<std::string> PlayerEnvironment(const std::string& logPath, const std::string& scriptPath) {
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string NameOf(const std::string& variable) {
+    return variable.substr(0, variable.find('='));
+}
+
+std::vector<std::string> PlayerEnvironment(const std::string& logPath, const std::string& scriptPath,
+                                           const std::vector<std::string>& overrides) {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         std::string variable = *entry;
@@ -28,6 +40,10 @@ std::vector<std::string> PlayerEnvironment(const std::string& logPath, const std
     variables.push_back("QRV_LOG=" + logPath);
     if (!scriptPath.empty())
         variables.push_back("QRV_SCRIPT=" + scriptPath);
+    for (const std::string& override : overrides) {
+        std::erase_if(variables, [&](const std::string& v) { return NameOf(v) == NameOf(override); });
+        variables.push_back(override);
+    }
     return variables;
 }
 
@@ -42,7 +58,8 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
 } // namespace
 
 PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string& script,
-                    const std::string& workDirectory, const std::string& program) {
+                    const std::string& workDirectory, const std::string& program,
+                    const std::vector<std::string>& environment) {
     std::string logPath = workDirectory + "/run.log";
     std::remove(logPath.c_str());
     std::string scriptPath;
@@ -52,17 +69,26 @@ PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string
     }
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> envp = PlayerEnvironment(logPath, scriptPath);
+    std::vector<std::string> envp = PlayerEnvironment(logPath, scriptPath, environment);
     std::vector<char*> argvPointers = PointersTo(argv);
     std::vector<char*> envpPointers = PointersTo(envp);
 
+    const std::string errorPath = workDirectory + "/run.stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
     PlayerRun run;
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argvPointers.data(), envpPointers.data()) != 0)
+    const int spawned =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argvPointers.data(), envpPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return run;
     int status = 0;
     if (waitpid(child, &status, 0) == child && WIFEXITED(status))
         run.exitStatus = WEXITSTATUS(status);
     run.logLines = ReadLines(logPath);
+    run.standardError = ReadAll(errorPath);
     return run;
 }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,6 +101,50 @@ TEST_F(StartUpTest, WithoutArgumentsThePublicationBesideTheProgramIsPlayed) {
     PlayerRun run = RunPlayer({}, "", m_Directory.string(), program);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_TRUE(MessageBoxLines(run).empty());
+}
+
+// Neither a FIFO nor a directory is a publication: the run says so at once instead of waiting on it.
+TEST_F(StartUpTest, AFifoOrADirectoryIsAMissingPublication) {
+    ASSERT_EQ(mkfifo(PathOf("pipe.qrv").c_str(), 0600), 0);
+    fs::create_directories(PathOf("folder.qrv"));
+    ExpectMissingPublicationReported(Play({PathOf("pipe.qrv")}));
+    ExpectMissingPublicationReported(Play({PathOf("folder.qrv")}));
+}
+
+// A disc mounted without a character-set option: the name on the command line is the raw bytes on disk.
+TEST_F(StartUpTest, APublicationWhoseNameIsNotUtf8IsOpenedByItsRawName) {
+    PublicationBuilder builder;
+    qrvdemo::AddPublicationRoot(builder, PublicationRootFields());
+    const std::string path = Write("Caf\xE9.qrv", builder);
+    PlayerRun run = Play({path});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(MessageBoxLines(run).empty());
+}
+
+TEST_F(StartUpTest, AScriptThatIsNoRegularFileIsRefusedLikeAMissingOne) {
+    PublicationBuilder builder;
+    qrvdemo::AddPublicationRoot(builder, PublicationRootFields());
+    const std::string publication = Write("demo.qrv", builder);
+    ASSERT_EQ(mkfifo(PathOf("pipe.script").c_str(), 0600), 0);
+    fs::create_directories(PathOf("folder.script"));
+    for (const std::string& script : {PathOf("missing.script"), PathOf("pipe.script"), PathOf("folder.script")}) {
+        SCOPED_TRACE(script);
+        PlayerRun run =
+            RunPlayer({publication}, "", m_Directory.string(), QRV_PLAYER_BINARY, {"QRV_SCRIPT=" + script});
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_NE(run.standardError.find("QRV_SCRIPT"), std::string::npos) << run.standardError;
+    }
+}
+
+// A log that takes no bytes is said once on standard error; the run itself goes on and ends as it would.
+TEST_F(StartUpTest, ALogThatCannotBeWrittenIsReportedOnce) {
+    PublicationBuilder builder;
+    qrvdemo::AddPublicationRoot(builder, PublicationRootFields());
+    PlayerRun run =
+        RunPlayer({Write("demo.qrv", builder)}, "", m_Directory.string(), QRV_PLAYER_BINARY, {"QRV_LOG=/dev/full"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1) << run.standardError;
+    EXPECT_NE(run.standardError.find("QRV_LOG"), std::string::npos) << run.standardError;
 }
 
 struct BrokenFile {

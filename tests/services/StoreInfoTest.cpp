@@ -1,5 +1,6 @@
 #include "ServicesFixture.h"
 
+#include "platform/winsys/EventLog.h"
 #include "qrvfile/BuiltFile.h"
 #include "support/builder/EventRecords.h"
 
@@ -134,6 +135,62 @@ TEST_F(StoreInfoTest, ALinkInASharedTemporaryDirectoryIsNeverFollowed) {
     EXPECT_EQ(Get("victim.txt"), "secret");
     EXPECT_FALSE(std::filesystem::is_symlink(Path("tmp/link.txt")));
     EXPECT_EQ(Get("tmp/link.txt"), "replaced");
+}
+
+// A publication opened by its POSIX path: what it names is written inside its own tree and on the drives,
+// and nowhere else; a refused name leaves an error in the log.
+TEST_F(StoreInfoTest, APublicationWritesOnlyInsideItsTreeAndOnTheDrives) {
+    std::filesystem::create_directories(Path("home/pub/sub"));
+    std::filesystem::create_directories(Path("home/elsewhere"));
+    std::filesystem::create_directory_symlink(Path("home/elsewhere"), Path("home/pub/away"));
+    manager.SetPublicationDirectory(Path("home/pub").c_str());
+    std::vector<std::string> log;
+    SetEventLogCapture([&](const std::string& line) { log.push_back(line); });
+    struct Case {
+        const char* title;
+        std::string file;
+        const char* written; // null: refused, nothing written anywhere
+    };
+    const std::vector<Case> cases = {
+        {"inside the tree", "sub\\in.txt", "home/pub/sub/in.txt"},
+        {"on a mapped drive", "C:\\pub\\on-drive.txt", "c/pub/on-drive.txt"},
+        {"on an unmapped drive", "Q:\\private.txt", "xdg/qrvplayer/drive_q/private.txt"},
+        {"an absolute POSIX name", Path("home/absolute.txt"), nullptr},
+        {"climbing out with dot-dot", "..\\..\\climbed.txt", nullptr},
+        {"through a link to a directory outside", "away\\linked.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const bool replace : {true, false}) {
+            SCOPED_TRACE(std::string(c.title) + (replace ? ", replacing" : ", appending"));
+            log.clear();
+            Store({.source = "text", .file = c.file, .replace = replace});
+            if (c.written != nullptr) {
+                EXPECT_EQ(Get(c.written), "text");
+                std::filesystem::remove(Path(c.written));
+            } else {
+                ASSERT_EQ(log.size(), 1u);
+                EXPECT_NE(log[0].find("\"ev\":\"error\""), std::string::npos) << log[0];
+            }
+        }
+    }
+    EXPECT_FALSE(Exists("home/absolute.txt"));
+    EXPECT_FALSE(Exists("climbed.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("home/elsewhere")));
+    SetEventLogCapture(nullptr);
+}
+
+// A link placed at the name is never followed by an append, in any directory; the refused write is logged.
+TEST_F(StoreInfoTest, AnAppendNeverFollowsALinkAtTheName) {
+    Put("victim.txt", "secret");
+    std::filesystem::create_symlink(Path("victim.txt"), Path("c/pub/link.txt"));
+    std::vector<std::string> log;
+    SetEventLogCapture([&](const std::string& line) { log.push_back(line); });
+    Store({.source = "appended", .file = "link.txt"});
+    SetEventLogCapture(nullptr);
+    EXPECT_EQ(Get("victim.txt"), "secret");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("\"ev\":\"file_written\""), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("\"ok\":false"), std::string::npos) << log[0];
 }
 
 TEST_F(StoreInfoTest, ARecordWithoutTheOptionalBytesUsesThePublicationsDirectory) {

@@ -175,6 +175,21 @@ bool IsDriveMapped(char letter, bool* isCdrom) {
     return true;
 }
 
+std::vector<std::string> DriveDirectories() {
+    std::lock_guard lock(g_mutex);
+    DriveMapState& state = stateLocked();
+    std::vector<std::string> directories;
+    for (const auto& drive : state.drives) {
+        if (drive) {
+            directories.push_back(drive->root);
+        }
+    }
+    if (!state.privateBase.empty()) {
+        directories.push_back(state.privateBase);
+    }
+    return directories;
+}
+
 void ReloadDriveMap() {
     std::lock_guard lock(g_mutex);
     loadLocked();

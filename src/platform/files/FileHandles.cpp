@@ -26,10 +26,12 @@ struct OpenFile : KernelObject {
     }
 };
 
+// Opening never waits: a FIFO without a writer or a device would block here, and only regular files are
+// taken afterwards (see TakeRegularFile).
 int openRetrying(const std::string& path, int flags) {
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -122,10 +124,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
         FailFromErrno(host);
         return INVALID_HANDLE_VALUE;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        Fail(ERROR_ACCESS_DENIED);
+    if (!TakeRegularFile(fd)) {
         return INVALID_HANDLE_VALUE;
     }
     const HANDLE handle = AddKernelObject(std::make_unique<OpenFile>(fd));

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qrv::files {
 
@@ -21,6 +22,9 @@ bool HostRootOfDrive(char letter, std::string& root);
 // Whether the letter is mapped by QRV_DRIVES, and whether it is the CD-ROM.
 bool IsDriveMapped(char letter, bool* isCdrom);
 void ReloadDriveMap();
+// The directories the drive letters stand for: each mapped drive's, and the private folder holding the
+// unmapped drives' directories (when one can be had).
+std::vector<std::string> DriveDirectories();
 std::string CurrentDriveMapError();
 // The drive of the current directory, or 0 when it lies on the POSIX root.
 char CurrentDrive();
@@ -30,6 +34,10 @@ std::string BaseNameOf(const std::string& hostPath);
 // A directory that others may write into but where the sticky bit protects each entry (as /tmp): files
 // made there are never opened through a symbolic link.
 bool IsSharedDirectory(const std::string& hostDirectory);
+
+// Keeps a descriptor opened with O_NONBLOCK when it is a regular file, and makes it blocking again; closes
+// anything else (a directory, a FIFO, a device) and answers false with ERROR_ACCESS_DENIED.
+bool TakeRegularFile(int fd);
 
 // Writes every byte, going on after short writes; false with errno set.
 bool WriteAll(int fd, const char* data, size_t size);

@@ -63,25 +63,26 @@ std::unique_ptr<KTextFile> KTextFile::Open(LPCSTR path, LPCSTR mode) {
     std::string temporary;
     int fd = -1;
     Kind kind = Kind::read;
+    // Reading and appending never wait on a FIFO or a device, and take regular files only; an append never
+    // follows a link at the name, as a replacement never does.
     if (parsed.kind == 'r') {
-        fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } else if (parsed.kind == 'w') {
         kind = Kind::write;
         fd = BeginAtomicReplace(host, temporary);
     } else {
         kind = Kind::append;
-        const int noFollow = IsSharedDirectory(ParentOf(host)) ? O_NOFOLLOW : 0;
         const int access = parsed.plus ? O_RDWR : O_WRONLY;
-        fd = ::open(host.c_str(), access | O_CREAT | O_APPEND | O_CLOEXEC | noFollow, 0666);
+        fd = ::open(host.c_str(), access | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     }
     if (fd < 0) {
         FailFromErrno(host);
         return nullptr;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        Fail(ERROR_ACCESS_DENIED);
+    if (!TakeRegularFile(fd)) {
+        if (!temporary.empty()) {
+            ::unlink(temporary.c_str());
+        }
         return nullptr;
     }
     const bool readable = parsed.kind == 'r' || parsed.plus;

@@ -1,6 +1,7 @@
 #include "platform/files/FileInternals.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 static thread_local DWORD t_lastError = ERROR_SUCCESS;
@@ -84,6 +85,19 @@ std::string ParentOf(const std::string& hostPath) {
 std::string BaseNameOf(const std::string& hostPath) {
     const size_t slash = hostPath.find_last_of('/');
     return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+bool TakeRegularFile(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return true;
 }
 
 bool IsSharedDirectory(const std::string& hostDirectory) {

@@ -135,9 +135,20 @@ std::string findEntry(const std::string& directory, const std::string& component
     return best;
 }
 
-// Host names are UTF-8: a component that is not is taken as Windows-1252 text and converted.
-std::string hostComponent(const std::string& component) {
-    return IsValidUtf8(component) ? component : Utf8FromCp1252(component);
+// The entry of a directory for a component as written. Host names are UTF-8, but a disc mounted without a
+// character-set option shows its names as their raw bytes: a component that is not UTF-8 is first looked
+// up as it is, then as Windows-1252 text converted to UTF-8.
+std::string existingEntry(const std::string& directory, const std::string& written) {
+    if (IsValidUtf8(written)) {
+        return findEntry(directory, written);
+    }
+    const std::string raw = findEntry(directory, written);
+    return raw.empty() ? findEntry(directory, Utf8FromCp1252(written)) : raw;
+}
+
+// How a component that does not exist is written on the host.
+std::string newComponent(const std::string& written) {
+    return IsValidUtf8(written) ? written : Utf8FromCp1252(written);
 }
 
 bool hostPathOf(const LogicalPath& path, std::string& out) {
@@ -149,16 +160,18 @@ bool hostPathOf(const LogicalPath& path, std::string& out) {
     }
     bool existing = true;
     for (const std::string& written : path.components) {
-        const std::string component = hostComponent(written);
-        if (component.size() > kMaxComponent) {
-            return Fail(ERROR_FILENAME_EXCED_RANGE);
-        }
         std::string name;
         if (existing) {
-            name = findEntry(host.empty() ? "/" : host, component);
+            name = existingEntry(host.empty() ? "/" : host, written);
             existing = !name.empty();
         }
-        host += "/" + (existing ? name : component);
+        if (!existing) {
+            name = newComponent(written);
+        }
+        if (name.size() > kMaxComponent) {
+            return Fail(ERROR_FILENAME_EXCED_RANGE);
+        }
+        host += "/" + name;
         if (host.size() > kMaxHostPath) {
             return Fail(ERROR_FILENAME_EXCED_RANGE);
         }

@@ -2,14 +2,20 @@
 
 #include "platform/winsys/WinSysState.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
 struct KEventLogSinks {
     std::mutex mutex;
     FILE* file = nullptr;
+    std::string path;
+    bool failed = false; // a write failed: said once on stderr, nothing more goes to the file
     std::function<void(const std::string&)> capture;
 };
 
@@ -115,10 +121,15 @@ void LogEvent(const KLogRecord& record) {
     }
     std::string line =
         "{\"t\":" + std::to_string(t) + ",\"ev\":" + JsonString(record.Event()) + record.Fields() + '}';
-    if (sinks.file) {
-        std::fputs(line.c_str(), sinks.file);
-        std::fputc('\n', sinks.file);
-        std::fflush(sinks.file);
+    if (sinks.file && !sinks.failed) {
+        line += '\n';
+        if (std::fputs(line.c_str(), sinks.file) == EOF || std::fflush(sinks.file) != 0) {
+            sinks.failed = true;
+            std::fprintf(stderr, "qrvplayer: QRV_LOG: cannot write \"%s\": %s; the run goes on without its log\n",
+                         sinks.path.c_str(), std::strerror(errno));
+            std::fflush(stderr);
+        }
+        line.pop_back();
     }
     if (sinks.capture) {
         sinks.capture(line);
@@ -130,8 +141,20 @@ bool OpenEventLogFile(const std::string& path) {
     std::lock_guard lock(sinks.mutex);
     if (sinks.file) {
         std::fclose(sinks.file);
+        sinks.file = nullptr;
     }
-    sinks.file = std::fopen(path.c_str(), "w");
+    sinks.path = path;
+    sinks.failed = false;
+    // A FIFO that nobody reads would hold the run at its start: opening never waits, then writes do.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    sinks.file = ::fdopen(fd, "w");
+    if (!sinks.file) {
+        ::close(fd);
+    }
     return sinks.file != nullptr;
 }
 

@@ -217,6 +217,27 @@ TEST_F(FileHandleTest, AtomicReplaceKeepsTheOldFileWhenWritingFails) {
     EXPECT_EQ(entries, 2u); // book.bmk and taken: no temporary file is left
 }
 
+// A FIFO or a device named as a publication, a cursor or a medium would hold the run on its opening or
+// feed it without end: only regular files are opened, and the opening never waits.
+TEST_F(FileHandleTest, OnlyRegularFilesOpenAndNoneWaits) {
+    ASSERT_EQ(mkfifo(Path("c/Dir/pipe.qrv").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        DWORD access, disposition;
+    } cases[] = {
+        {"C:\\dir\\pipe.qrv", GENERIC_READ, OPEN_EXISTING},
+        {"C:\\dir\\pipe.qrv", GENERIC_WRITE, OPEN_ALWAYS}, // no reader: refused by the opening itself
+        {"C:\\dir\\pipe.qrv", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING},
+        {"C:\\dir", GENERIC_READ, OPEN_EXISTING},
+        {"/dev/zero", GENERIC_READ, OPEN_EXISTING},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.access));
+        EXPECT_EQ(Open(c.name, c.access, c.disposition), INVALID_HANDLE_VALUE);
+        EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+    }
+}
+
 TEST_F(FileHandleTest, NoLinkIsFollowedInASharedDirectory) {
     std::filesystem::create_directories(Path("shared"));
     ASSERT_EQ(chmod(Path("shared").c_str(), 01777), 0);

@@ -103,6 +103,13 @@ TEST_F(PathMapTest, Windows1252NamesMeetUtf8Files) {
     EXPECT_EQ(Mapped("C:\\na\xEFve.txt"), Path("c/na\xC3\xAFve.txt")); // created as UTF-8
 }
 
+// A disc mounted without a character-set option shows its Windows-1252 names as raw bytes.
+TEST_F(PathMapTest, RawNamesThatAreNotUtf8AreFoundAsTheyAre) {
+    Put("c/Caf\xE9/Men\xFC.qrv", "x");
+    EXPECT_EQ(Mapped("C:\\Caf\xE9\\Men\xFC.qrv"), Path("c/Caf\xE9/Men\xFC.qrv"));
+    EXPECT_EQ(Mapped(Path("c/CAF\xE9/men\xFC.QRV").c_str()), Path("c/Caf\xE9/Men\xFC.qrv"));
+}
+
 TEST_F(PathMapTest, DriveTypesComeFromTheMap) {
     EXPECT_EQ(GetLogicalDrives(), (1u << 2) | (1u << 3));
     EXPECT_EQ(GetDriveTypeA("D:"), DRIVE_CDROM);

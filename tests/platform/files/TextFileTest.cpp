@@ -100,6 +100,19 @@ TEST_F(TextFileTest, OpenFailures) {
     EXPECT_EQ(writer->Read(&byte, 1), 0u);
 }
 
+TEST_F(TextFileTest, FifosAndLinksAtTheNameAreRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo(Path("pipe.txt").c_str(), 0600), 0);
+    Put("secret.txt", "secret");
+    std::filesystem::create_directories(Path("own"));
+    ASSERT_EQ(symlink(Path("secret.txt").c_str(), Path("own/out.txt").c_str()), 0);
+    for (const char* mode : {"r", "a", "a+"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_FALSE(KTextFile::Open("C:\\pipe.txt", mode));
+        EXPECT_FALSE(KTextFile::Open(Path("own/out.txt").c_str(), mode[0] == 'r' ? "a" : mode));
+    }
+    EXPECT_EQ(Get("secret.txt"), "secret");
+}
+
 TEST_F(TextFileTest, NoLinkIsFollowedInASharedDirectory) {
     std::filesystem::create_directories(Path("shared"));
     ASSERT_EQ(chmod(Path("shared").c_str(), 01777), 0);

@@ -9,11 +9,38 @@
 #include "platform/winsys/WindowSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// The whole content of a regular file; false for anything else (a directory, or a FIFO that would hold the
+// run before it starts), which is never opened in a way that waits.
+bool ReadRegularFile(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = got >= 0;
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return ok;
+}
 
 // A long spin on timeGetTime without asking for a message moves the clock by 1 ms.
 constexpr int kClockReadsPerMs = 1000;
@@ -290,14 +317,12 @@ bool KHeadlessBackend::TakeShot(const std::string& file, int window, bool wholeS
 std::unique_ptr<KBackend> CreateHeadlessBackendFromFile(const std::string& scriptPath, std::string& error) {
     std::vector<KScriptCommand> script;
     if (!scriptPath.empty()) {
-        std::ifstream in(scriptPath, std::ios::binary);
-        if (!in) {
+        std::string text;
+        if (!ReadRegularFile(scriptPath, text)) {
             error = "QRV_SCRIPT: cannot read \"" + scriptPath + "\"";
             return nullptr;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!ParseScript(text.str(), script, error)) {
+        if (!ParseScript(text, script, error)) {
             return nullptr;
         }
     }
