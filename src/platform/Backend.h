@@ -129,6 +129,10 @@ struct KBackendConfig {
     int scale = 1;          // sdl
 };
 
+// Reads "sdl" or "headless"; false for anything else.
+bool ParseBackendName(const std::string& text, std::string& backend);
+// Reads a whole-number zoom "1" to "8"; false for anything else.
+bool ParseScaleSpec(const std::string& text, int& scale);
 // Reads the environment; a malformed value prints a one-line error naming it and exits with status 2.
 KBackendConfig ReadBackendConfigFromEnvironment();
 // Makes the configured backend; an unknown or unavailable backend prints a one-line error and exits 2.

@@ -68,8 +68,8 @@ BITMAPINFOHEADER MaskHeaderOf(const BITMAPINFOHEADER& image) {
 
 QRVDIB::QRVDIB() = default;
 
-QRVDIB::QRVDIB(const void* packedDib) {
-    Attach(packedDib);
+QRVDIB::QRVDIB(const void* packedDib, size_t blockSize) {
+    Attach(packedDib, blockSize);
 }
 
 QRVDIB::QRVDIB(const BITMAPINFOHEADER* header) {
@@ -142,15 +142,20 @@ void QRVDIB::MakeOwned(const BITMAPINFOHEADER& header, int colourCount, const RG
     m_Owned = true;
 }
 
-void QRVDIB::Attach(const void* packedDib) {
+void QRVDIB::Attach(const void* packedDib, size_t blockSize) {
     Release();
-    if (!packedDib)
+    if (!packedDib || blockSize < sizeof(BITMAPINFOHEADER))
         return;
     auto* header = static_cast<BITMAPINFOHEADER*>(const_cast<void*>(packedDib));
-    if (!IsAcceptable(*header))
+    if (header->biSize != sizeof(BITMAPINFOHEADER) || !IsAcceptable(*header))
         return;
+    // The block is outside input: its colour table and every row must lie inside it.
     const int colours = AttachedTableSize(*header);
-    View(header, reinterpret_cast<uint8_t*>(header + 1) + size_t(colours) * sizeof(RGBQUAD), colours);
+    const uint64_t tableBytes = uint64_t(colours) * sizeof(RGBQUAD);
+    const uint64_t rowBytes = uint64_t(Stride(header->biWidth, header->biBitCount)) * uint64_t(AbsHeight(*header));
+    if (sizeof(BITMAPINFOHEADER) + tableBytes + rowBytes > blockSize)
+        return;
+    View(header, reinterpret_cast<uint8_t*>(header + 1) + tableBytes, colours);
 }
 
 int32_t QRVDIB::GetHeight() const {

@@ -4,6 +4,7 @@
 
 #include "platform/WinGdi.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,7 +17,7 @@ public:
     // Empty.
     QRVDIB();
     // A view of a packed DIB, as Attach.
-    explicit QRVDIB(const void* packedDib);
+    QRVDIB(const void* packedDib, size_t blockSize);
     // An owned copy of the header and its colour table, with zeroed bits.
     explicit QRVDIB(const BITMAPINFOHEADER* header);
     // A view of a header and bits that belong to someone else.
@@ -25,9 +26,10 @@ public:
     QRVDIB(const QRVDIB&) = delete;
     QRVDIB& operator=(const QRVDIB&) = delete;
 
-    // Frees what it owned and views the packed DIB, whose bits follow its colour table. Headers beyond the
-    // size caps, of unknown depths or with more than 256 colours give an empty DIB.
-    void Attach(const void* packedDib);
+    // Frees what it owned and views the packed DIB of blockSize bytes, whose bits follow its colour table.
+    // Headers beyond the size caps, of unknown depths, with more than 256 colours, or whose header, colour
+    // table and rows do not fit in the block give an empty DIB.
+    void Attach(const void* packedDib, size_t blockSize);
 
     BITMAPINFOHEADER* GetHeader() const { return m_Header; }
     uint8_t* GetBits() const { return m_Bits; }

@@ -39,7 +39,7 @@ std::string MaskLine(const QRVDIB& mask, int y) {
 
 TEST(DibTest, PixelAddressesFollowTheRowOrderAndDepth) {
     auto block = Packed(10, 10, 8, std::vector<RGBQUAD>(256));
-    QRVDIB dib(block.data());
+    QRVDIB dib(block.data(), block.size());
     ASSERT_FALSE(dib.IsEmpty());
     EXPECT_FALSE(dib.IsOwned());
     EXPECT_EQ(dib.GetStride(), 12u);
@@ -55,16 +55,42 @@ TEST(DibTest, PixelAddressesFollowTheRowOrderAndDepth) {
     } cases[] = {{1, 9, 1, 6}, {2, 5, 1, 2}, {4, 3, 1, 0}, {16, 3, 6, 0}, {24, 3, 9, 0}, {32, 3, 12, 0}};
     for (const Case& c : cases) {
         auto b = Packed(16, -2, c.bits, std::vector<RGBQUAD>(c.bits <= 8 ? 1 << c.bits : 0));
-        QRVDIB d(b.data());
+        QRVDIB d(b.data(), b.size());
         int position = -1;
         EXPECT_EQ(d.GetPixelAddress(c.x, 1, &position) - d.GetBits(), int(d.GetStride()) + c.byte) << c.bits;
         EXPECT_EQ(position, c.position) << c.bits;
     }
 }
 
+// A packed DIB read from a file claims its own table and rows: what the block does not hold is refused.
+TEST(DibTest, AttachRefusesABlockThatDoesNotHoldItsTableAndRows) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> block;
+        size_t size;
+    };
+    const auto whole = Packed(5, 3, 8, std::vector<RGBQUAD>(4), 4); // 40 + 16 + 3 rows of 8
+    auto bigTable = whole;
+    bigTable[32] = 200; // biClrUsed: a table of 200 colours, 800 bytes
+    auto coreHeader = whole;
+    coreHeader[0] = 12; // biSize of the old core header, whose fields lie elsewhere
+    const Case cases[] = {
+        {"the last row cut by a byte", whole, whole.size() - 1},
+        {"the table past the block", bigTable, bigTable.size()},
+        {"the header cut", whole, 39},
+        {"another header's size", coreHeader, coreHeader.size()},
+    };
+    for (const Case& c : cases) {
+        QRVDIB dib(c.block.data(), c.size);
+        EXPECT_TRUE(dib.IsEmpty()) << c.name;
+    }
+    QRVDIB fits(whole.data(), whole.size());
+    EXPECT_FALSE(fits.IsEmpty());
+}
+
 TEST(DibTest, AttachTakesTheUsedColoursAndRefusesOversizedHeaders) {
     auto block = Packed(4, 1, 8, {{1, 2, 3, 0}, {4, 5, 6, 0}}, 2);
-    QRVDIB dib(block.data());
+    QRVDIB dib(block.data(), block.size());
     EXPECT_EQ(dib.GetColourCount(), 2);
     EXPECT_EQ(dib.GetBits(), block.data() + 48);
 
@@ -92,11 +118,11 @@ TEST(DibTest, OwnedCopyHasZeroedBitsAndTheFullColourTable) {
 
 TEST(DibTest, MakeBottomUpSwapsRowsAndPackingIsAlwaysBottomUp) {
     auto block = Packed(1, -5, 8, std::vector<RGBQUAD>(256));
-    QRVDIB dib(block.data());
+    QRVDIB dib(block.data(), block.size());
     for (int y = 0; y < 5; ++y)
         *dib.GetPixelAddress(0, y) = uint8_t(10 + y);
     std::vector<uint8_t> packed = dib.ToPackedGlobal();
-    QRVDIB repacked(packed.data());
+    QRVDIB repacked(packed.data(), packed.size());
     EXPECT_GT(repacked.GetHeader()->biHeight, 0);
     for (int y = 0; y < 5; ++y)
         EXPECT_EQ(*repacked.GetPixelAddress(0, y), 10 + y);
@@ -114,7 +140,7 @@ TEST(DibTest, CopyBitsOnlyBetweenEqualSizes) {
     auto a = Packed(4, 2, 8, std::vector<RGBQUAD>(256));
     auto b = Packed(4, 2, 8, std::vector<RGBQUAD>(256));
     auto c = Packed(4, 3, 8, std::vector<RGBQUAD>(256));
-    QRVDIB da(a.data()), db(b.data()), dc(c.data());
+    QRVDIB da(a.data(), a.size()), db(b.data(), b.size()), dc(c.data(), c.size());
     da.GetBits()[5] = 42;
     EXPECT_TRUE(db.CopyBits(da));
     EXPECT_EQ(db.GetBits()[5], 42);
@@ -124,7 +150,7 @@ TEST(DibTest, CopyBitsOnlyBetweenEqualSizes) {
 
 TEST(DibTest, MaskGeometry) {
     auto block = Packed(33, -3, 24);
-    QRVDIB image(block.data());
+    QRVDIB image(block.data(), block.size());
     QRVDIB mask;
     mask.CreateMask(image.GetHeader());
     EXPECT_EQ(mask.GetStride(), 8u);
@@ -167,7 +193,7 @@ TEST(DibTest, BuildMaskMarksKeyPixelsTransparentAtEveryDepth) {
         auto block = Packed(4, 1, c.bits,
                             c.bits <= 8 ? std::vector<RGBQUAD>(table, table + 4) : std::vector<RGBQUAD>{},
                             c.bits <= 8 ? 4 : 0);
-        QRVDIB image(block.data());
+        QRVDIB image(block.data(), block.size());
         std::memcpy(image.GetBits(), c.row.data(), c.row.size());
         QRVDIB mask;
         mask.CreateMask(image.GetHeader());
@@ -179,7 +205,7 @@ TEST(DibTest, BuildMaskMarksKeyPixelsTransparentAtEveryDepth) {
 TEST(DibTest, BuildMaskRefusesAMaskOfAnotherSize) {
     auto block = Packed(4, 2, 24);
     auto other = Packed(5, 2, 24);
-    QRVDIB image(block.data()), wrong(other.data());
+    QRVDIB image(block.data(), block.size()), wrong(other.data(), other.size());
     QRVDIB mask;
     mask.CreateMask(wrong.GetHeader());
     EXPECT_FALSE(mask.BuildMask(image, 0));

@@ -137,7 +137,7 @@ TEST_F(GraphicsContextTest, MaskedDIBDrawsTheImageWhereItsKeyMaskIsOpaque) {
     header->biHeight = 1;
     header->biPlanes = 1;
     header->biBitCount = 24;
-    QRVDIB image(block.data());
+    QRVDIB image(block.data(), block.size());
     const COLORREF key = RGB(1, 2, 3);
     const COLORREF pixels[] = {kRed, key, kGreen, key};
     for (int x = 0; x < 4; ++x) {

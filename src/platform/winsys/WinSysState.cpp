@@ -140,22 +140,34 @@ bool ParseScreenSpec(const std::string& text, KScreenInfo& screen) {
     return true;
 }
 
+bool ParseBackendName(const std::string& text, std::string& backend) {
+    if (text != "sdl" && text != "headless") {
+        return false;
+    }
+    backend = text;
+    return true;
+}
+
+bool ParseScaleSpec(const std::string& text, int& scale) {
+    if (text.size() != 1 || text[0] < '1' || text[0] > '8') {
+        return false;
+    }
+    scale = text[0] - '0';
+    return true;
+}
+
 KBackendConfig ReadBackendConfigFromEnvironment() {
     KBackendConfig config;
-    config.backend = EnvOr("QRV_BACKEND", "sdl");
-    if (config.backend != "sdl" && config.backend != "headless") {
-        FailConfiguration("QRV_BACKEND: unknown backend \"" + config.backend + "\" (sdl or headless)");
+    const std::string backend = EnvOr("QRV_BACKEND", "sdl");
+    if (!ParseBackendName(backend, config.backend)) {
+        FailConfiguration("QRV_BACKEND: unknown backend \"" + backend + "\" (sdl or headless)");
     }
     if (const char* screen = std::getenv("QRV_SCREEN"); screen && !ParseScreenSpec(screen, config.screen)) {
         FailConfiguration(std::string("QRV_SCREEN: malformed value \"") + screen +
                           "\" (WIDTHxHEIGHTxBITS, BITS 8, 16 or 24)");
     }
-    if (const char* scale = std::getenv("QRV_SCALE")) {
-        std::string s = scale;
-        if (s.size() != 1 || s[0] < '1' || s[0] > '8') {
-            FailConfiguration("QRV_SCALE: malformed value \"" + s + "\" (a whole number 1 to 8)");
-        }
-        config.scale = s[0] - '0';
+    if (const char* scale = std::getenv("QRV_SCALE"); scale && !ParseScaleSpec(scale, config.scale)) {
+        FailConfiguration(std::string("QRV_SCALE: malformed value \"") + scale + "\" (a whole number 1 to 8)");
     }
     config.scriptPath = EnvOr("QRV_SCRIPT", "");
     return config;
