@@ -150,12 +150,14 @@ void QRVDIB::Attach(const void* packedDib, size_t blockSize) {
     if (header->biSize != sizeof(BITMAPINFOHEADER) || !IsAcceptable(*header))
         return;
     // The block is outside input: its colour table and every row must lie inside it.
-    const int colours = AttachedTableSize(*header);
-    const uint64_t tableBytes = uint64_t(colours) * sizeof(RGBQUAD);
-    const uint64_t rowBytes = uint64_t(Stride(header->biWidth, header->biBitCount)) * uint64_t(AbsHeight(*header));
+    const uint64_t colours =
+        header->biClrUsed != 0 ? uint64_t{header->biClrUsed} : uint64_t(FullTableSize(header->biBitCount));
+    const uint64_t tableBytes = colours * sizeof(RGBQUAD);
+    const uint64_t rowBytes =
+        uint64_t(Stride(header->biWidth, header->biBitCount)) * uint64_t(AbsHeight(*header));
     if (sizeof(BITMAPINFOHEADER) + tableBytes + rowBytes > blockSize)
         return;
-    View(header, reinterpret_cast<uint8_t*>(header + 1) + tableBytes, colours);
+    View(header, reinterpret_cast<uint8_t*>(header + 1) + tableBytes, static_cast<int>(colours));
 }
 
 int32_t QRVDIB::GetHeight() const {
