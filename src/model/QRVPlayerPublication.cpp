@@ -6,6 +6,7 @@
 #include "qrvfile/QRVFieldReader.h"
 #include "qrvfile/QRVFileFolderGuard.h"
 #include "resources/QRVClassRegistry.h"
+#include "richtext/KXRichText.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void QRVPlayerPublication::Read(QRVCompiledFile& file) {
     ReadSearchDictionary(file);
     ReadContainerLibraryRequest(file);
     ReadPropertiesSection(file);
-    // The rich-text engine takes m_Properties.m_CharacterSet for its fonts when it exists.
+    KXRichText::SetCharacterSet(m_Properties.m_CharacterSet);
     ReadChildren(file);
     folder.Close();
 }

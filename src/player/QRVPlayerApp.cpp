@@ -21,6 +21,7 @@
 #include "qrvfile/QRVFileException.h"
 #include "qrvfile/QRVFileFolderGuard.h"
 #include "resources/QRVClassRegistry.h"
+#include "richtext/KXRichText.h"
 
 namespace {
 
@@ -385,4 +386,6 @@ void QRVPlayerApp::Shutdown() {
     DeleteFileManager();
     DeleteResourceManager();
     ShowSystemCursor(IDC_ARROW);
+    // Last: no cached font handle may outlive the window system's tables.
+    KXRichText::FreeFontCache();
 }

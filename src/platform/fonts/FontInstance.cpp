@@ -22,6 +22,7 @@ struct KFontInstance::KFaceData {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kMaxEm = 2048;
 constexpr LONG kDefaultCellHeight = 16; // a height of 0 asks for the default size: the system font's cell
 
 int32_t RoundScaled(double value) {
@@ -238,19 +239,23 @@ bool KFontInstance::SetSize(const LOGFONTA& deviceFont) {
     WindowsExtents(face, winAscent, winDescent);
     const double upem = face->units_per_EM;
     const double cellUnits = winAscent + winDescent;
+    // Fonts are realised at an em of at most kMaxEm pixels, whatever size is asked for.
+    double cell = height;
+    if (height > 0 && cell * upem / cellUnits > kMaxEm)
+        cell = kMaxEm * cellUnits / upem;
     if (height < 0) {
-        ppemY_ = static_cast<int32_t>(-static_cast<int64_t>(height));
+        ppemY_ = static_cast<int32_t>(std::min<int64_t>(-static_cast<int64_t>(height), kMaxEm));
         metrics_.tmAscent = RoundScaled(winAscent * ppemY_ / upem);
         metrics_.tmDescent = RoundScaled(winDescent * ppemY_ / upem);
     } else {
-        ppemY_ = std::max(1, RoundScaled(height * upem / cellUnits));
-        metrics_.tmAscent = RoundScaled(winAscent * double(height) / cellUnits);
-        metrics_.tmDescent = height - metrics_.tmAscent;
+        ppemY_ = std::clamp(RoundScaled(cell * upem / cellUnits), 1, kMaxEm);
+        metrics_.tmAscent = RoundScaled(winAscent * cell / cellUnits);
+        metrics_.tmDescent = RoundScaled(cell) - metrics_.tmAscent;
     }
     ppemX_ = ppemY_;
     const TT_OS2* os2 = Os2Of(face);
     if (deviceFont.lfWidth > 0 && os2 && os2->xAvgCharWidth > 0)
-        ppemX_ = std::max(1, RoundScaled(deviceFont.lfWidth * upem / os2->xAvgCharWidth));
+        ppemX_ = std::clamp(RoundScaled(deviceFont.lfWidth * upem / os2->xAvgCharWidth), 1, kMaxEm);
     return FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(ppemX_), static_cast<FT_UInt>(ppemY_)) == 0;
 }
 

@@ -163,6 +163,18 @@ std::vector<KFaceFile> FacesOfFamily(const std::string& family) {
     return faces;
 }
 
+std::vector<KFaceFile> FacesStandingInFor(const std::string& family) {
+    LOGFONTA request;
+    std::strncpy(request.lfFaceName, family.c_str(), LF_FACESIZE - 1);
+    const KFontChoice choice = MatchFont(request);
+    if (!choice.byName)
+        return {};
+    std::vector<KFaceFile> faces = FacesOfFamily(choice.face.family);
+    for (KFaceFile& face : faces)
+        face.family = family;
+    return faces;
+}
+
 int AddRunFontFile(const std::string& hostPath) {
     const int faces = CountFontFaces(hostPath);
     if (faces <= 0)

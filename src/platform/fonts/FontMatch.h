@@ -33,6 +33,9 @@ KFontChoice FallbackFont(const LOGFONTA& font);
 
 // Every face of a family (every installed face when family is empty), in a stable order.
 std::vector<KFaceFile> FacesOfFamily(const std::string& family);
+// The faces of the family that stands in by name for one that is not installed (a metric-compatible
+// alias or a Windows face's substitute), listed under the requested name; empty when none does.
+std::vector<KFaceFile> FacesStandingInFor(const std::string& family);
 
 // Adds a font file's faces to the fonts of the run: answers how many it holds, 0 when it holds none.
 int AddRunFontFile(const std::string& hostPath);

@@ -225,6 +225,9 @@ int EnumFontFamiliesExA(HDC hdc, const LOGFONTA* font, FONTENUMPROCA proc, LPARA
         return 0;
     const std::string family = FaceNameOf(*font);
     std::vector<KFaceFile> faces = FacesOfFamily(family);
+    // A face that is not installed is listed as the face that stands in for it by name.
+    if (faces.empty() && !family.empty())
+        faces = FacesStandingInFor(family);
     // Without a name each family is told once, by its first face.
     if (family.empty())
         faces.erase(std::unique(faces.begin(), faces.end(),
