@@ -258,7 +258,8 @@ KXRichText::TextRun* KXRichText::BreakLine(TextRun* first, int32_t x0, int32_t w
             }
         }
         // Else the last blank of the runs since the line's last tab.
-        for (TextRun* q = searchStart; !breakRun && q != overflow; q = q->m_Next) {
+        const bool inOverflowRun = breakRun != nullptr;
+        for (TextRun* q = searchStart; !inOverflowRun && q != overflow; q = q->m_Next) {
             const size_t blank = q->m_Text.rfind(' ');
             if (blank != std::string::npos && (!q->StartsWithTab() || blank > 0)) {
                 breakRun = q;
