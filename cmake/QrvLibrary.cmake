@@ -20,7 +20,7 @@ function(qrv_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
-    QRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QRV_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+    QRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QRV_TESTDATA_DIR="${QRV_TESTDATA_DIR}")
   # Each test process gets a temporary directory of its own (TMPDIR and the test framework's TempDir).
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/run-test)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
