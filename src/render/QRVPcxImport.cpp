@@ -18,6 +18,8 @@ constexpr uint8_t kBuiltInPalette[16][3] = {
 // The DIB depth for the planes, or 0 when there is no conversion: one plane of 1, 2 (widened to nibbles),
 // 4 or 8 bits, several planes of one bit, or three planes of 8 bits.
 int OutputBits(int bitsPerPlane, int planes) {
+    if (planes < 1)
+        return 0;
     if (planes == 1)
         return bitsPerPlane == 1 ? 1 : bitsPerPlane == 2 || bitsPerPlane == 4 ? 4 : bitsPerPlane == 8 ? 8 : 0;
     if (bitsPerPlane == 8)
@@ -35,6 +37,10 @@ public:
     // Fills line with its decoded bytes: a run never carries into the next line; a file that ends early
     // leaves the rest of the line zero.
     void Expand(uint8_t* line, uint32_t length) {
+        if (m_Ended) {
+            std::memset(line, 0, length);
+            return;
+        }
         uint32_t filled = 0;
         while (filled < length) {
             int b = Next();
@@ -54,13 +60,17 @@ public:
         std::memset(line + filled, 0, length - filled);
     }
 
+    bool Ended() const { return m_Ended; }
+
 private:
     int Next() {
         if (m_Next == m_End) {
             m_End = m_In.Read(m_Piece.data(), kPieceSize);
             m_Next = 0;
-            if (m_End == 0)
+            if (m_End == 0) {
+                m_Ended = true;
                 return -1;
+            }
         }
         return m_Piece[m_Next++];
     }
@@ -68,6 +78,7 @@ private:
     QRVImportReader& m_In;
     std::vector<uint8_t> m_Piece;
     uint32_t m_Next = 0, m_End = 0;
+    bool m_Ended = false;
 };
 
 uint16_t ReadPalette(QRVImportReader& in, int outBits, const uint8_t* header, RGBQUAD* colours) {
@@ -157,7 +168,8 @@ uint16_t readPcxFile(QRVImportContext& context, KXFile& file) {
         return status;
     std::vector<uint8_t> line(size_t(bytesPerLine) * planes);
     KRunSource source(in);
-    for (int32_t y = 0; y < height; ++y) {
+    // Rows after the end of the data stay zero, as the block was made.
+    for (int32_t y = 0; y < height && !source.Ended(); ++y) {
         source.Expand(line.data(), uint32_t(line.size()));
         PlaceLine(line.data(), bytesPerLine, planes, bitsPerPlane, outBits, width, dib.Row(y), dib.Stride());
     }
