@@ -24,7 +24,8 @@ void MakeTree() {
     });
     for (const char* directory : {"/c", "/c/Pub", "/c/Pub/Media", "/c/Caf\xE9", "/d", "/d/Disc", "/xdg"})
         ::mkdir((g_scratch + directory).c_str(), 0700);
-    for (const char* file : {"/c/Pub/Show.qrv", "/c/Pub/Media/Intro.AVI", "/c/Caf\xE9/Men\xFC.txt", "/d/Disc/a.wav"})
+    for (const char* file :
+         {"/c/Pub/Show.qrv", "/c/Pub/Media/Intro.AVI", "/c/Caf\xE9/Men\xFC.txt", "/d/Disc/a.wav"})
         std::ofstream(g_scratch + file) << "x";
     ::symlink("/", (g_scratch + "/c/Pub/root").c_str());
     ::setenv("QRV_DRIVES", ("C=" + g_scratch + "/c;D=" + g_scratch + "/d:cdrom").c_str(), 1);

@@ -83,7 +83,8 @@ void QRVScoreManager::SetPublicationDirectory(const KXString& directory) {
     if (!IsEmpty(directory) && IsRelativePath(directory.GetBuffer()))
         m_publicationDirectory = (CurrentDirectory() + "/" + directory.GetBuffer()).c_str();
     // A publication named without a directory lies in the current directory.
-    m_publicationTree = IsEmpty(m_publicationDirectory) ? CurrentDirectory() : m_publicationDirectory.GetBuffer();
+    m_publicationTree =
+        IsEmpty(m_publicationDirectory) ? CurrentDirectory() : m_publicationDirectory.GetBuffer();
 }
 
 // ---- Score -------------------------------------------------------------------------------------------

@@ -127,7 +127,8 @@ TEST_F(StartUpTest, AScriptThatIsNoRegularFileIsRefusedLikeAMissingOne) {
     const std::string publication = Write("demo.qrv", builder);
     ASSERT_EQ(mkfifo(PathOf("pipe.script").c_str(), 0600), 0);
     fs::create_directories(PathOf("folder.script"));
-    for (const std::string& script : {PathOf("missing.script"), PathOf("pipe.script"), PathOf("folder.script")}) {
+    for (const std::string& script :
+         {PathOf("missing.script"), PathOf("pipe.script"), PathOf("folder.script")}) {
         SCOPED_TRACE(script);
         PlayerRun run =
             RunPlayer({publication}, "", m_Directory.string(), QRV_PLAYER_BINARY, {"QRV_SCRIPT=" + script});
@@ -140,8 +141,8 @@ TEST_F(StartUpTest, AScriptThatIsNoRegularFileIsRefusedLikeAMissingOne) {
 TEST_F(StartUpTest, ALogThatCannotBeWrittenIsReportedOnce) {
     PublicationBuilder builder;
     qrvdemo::AddPublicationRoot(builder, PublicationRootFields());
-    PlayerRun run =
-        RunPlayer({Write("demo.qrv", builder)}, "", m_Directory.string(), QRV_PLAYER_BINARY, {"QRV_LOG=/dev/full"});
+    PlayerRun run = RunPlayer({Write("demo.qrv", builder)}, "", m_Directory.string(), QRV_PLAYER_BINARY,
+                              {"QRV_LOG=/dev/full"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1) << run.standardError;
     EXPECT_NE(run.standardError.find("QRV_LOG"), std::string::npos) << run.standardError;

@@ -3,6 +3,7 @@
 #include "platform/WinCrt.h"
 #include "platform/fonts/FreeType.h"
 
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -56,6 +57,48 @@ void WindowsExtents(FT_Face face, int32_t& ascent, int32_t& descent) {
         ascent = face->units_per_EM * 4 / 5;
         descent = face->units_per_EM - ascent;
     }
+}
+
+// The average width of the lower-case letters and the space weighted by their frequency in English text,
+// in font units: the rule the early OS/2 table versions give for xAvgCharWidth, and so the figure that
+// the Windows faces carry. 0 when the face lacks one of the characters.
+double WeightedAverageWidth(FT_Face face) {
+    static constexpr int kWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6, 35, 20,
+                                         56, 56, 17, 4,  49,  56, 71, 31, 10, 18, 3, 18, 2};
+    constexpr int kSpaceWeight = 166;
+    auto advance = [face](FT_ULong c) -> double {
+        const FT_UInt index = FT_Get_Char_Index(face, c);
+        FT_Fixed units = 0;
+        if (index == 0 || FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &units) != 0)
+            return -1;
+        return double(units);
+    };
+    double sum = kSpaceWeight * advance(' ');
+    for (int i = 0; i < 26; ++i) {
+        const double width = advance(FT_ULong('a' + i));
+        if (width < 0)
+            return 0;
+        sum += kWeights[i] * width;
+    }
+    return sum > 0 ? sum / 1000 : 0;
+}
+
+// The bitmap size of a Windows raster face that a request takes: the largest whose cell (for a positive
+// height) or character height (for a negative one) fits it, else the smallest. Null when the face has
+// none or the request is beyond its largest size (it is then scaled as an outline).
+const KRasterStrike* ChooseStrike(std::span<const KRasterStrike> strikes, LONG height) {
+    if (strikes.empty())
+        return nullptr;
+    const bool cell = height > 0;
+    const int64_t wanted = height < 0 ? -int64_t{height} : height;
+    auto size = [cell](const KRasterStrike& s) { return cell ? s.height : s.height - s.internalLeading; };
+    if (wanted > size(strikes.back()))
+        return nullptr;
+    const KRasterStrike* chosen = &strikes.front();
+    for (const KRasterStrike& strike : strikes)
+        if (size(strike) <= wanted)
+            chosen = &strike;
+    return chosen;
 }
 
 bool HasSymbolMap(FT_Face face) {
@@ -235,15 +278,25 @@ bool KFontInstance::SetSize(const LOGFONTA& deviceFont) {
         ppemY_ = face->size->metrics.y_ppem;
         return true;
     }
+    const double upem = face->units_per_EM;
+    const TT_OS2* os2 = Os2Of(face);
+    averageUnits_ = IsStandIn(deviceFont, choice_) ? WeightedAverageWidth(face) : 0;
+    if (averageUnits_ <= 0 && os2 && os2->xAvgCharWidth > 0)
+        averageUnits_ = os2->xAvgCharWidth;
     int32_t winAscent = 0, winDescent = 0;
     WindowsExtents(face, winAscent, winDescent);
-    const double upem = face->units_per_EM;
     const double cellUnits = winAscent + winDescent;
     // Fonts are realised at an em of at most kMaxEm pixels, whatever size is asked for.
     double cell = height;
     if (height > 0 && cell * upem / cellUnits > kMaxEm)
         cell = kMaxEm * cellUnits / upem;
-    if (height < 0) {
+    strike_ = ChooseStrike(RasterStrikesOf(deviceFont), height);
+    if (strike_) {
+        // The stand-in's outlines at the raster face's character height, in the raster face's cell.
+        ppemY_ = strike_->height - strike_->internalLeading;
+        metrics_.tmAscent = strike_->ascent;
+        metrics_.tmDescent = strike_->height - strike_->ascent;
+    } else if (height < 0) {
         ppemY_ = static_cast<int32_t>(std::min<int64_t>(-static_cast<int64_t>(height), kMaxEm));
         metrics_.tmAscent = RoundScaled(winAscent * ppemY_ / upem);
         metrics_.tmDescent = RoundScaled(winDescent * ppemY_ / upem);
@@ -253,9 +306,8 @@ bool KFontInstance::SetSize(const LOGFONTA& deviceFont) {
         metrics_.tmDescent = RoundScaled(cell) - metrics_.tmAscent;
     }
     ppemX_ = ppemY_;
-    const TT_OS2* os2 = Os2Of(face);
-    if (deviceFont.lfWidth > 0 && os2 && os2->xAvgCharWidth > 0)
-        ppemX_ = std::clamp(RoundScaled(deviceFont.lfWidth * upem / os2->xAvgCharWidth), 1, kMaxEm);
+    if (deviceFont.lfWidth > 0 && averageUnits_ > 0)
+        ppemX_ = std::clamp(RoundScaled(deviceFont.lfWidth * upem / averageUnits_), 1, kMaxEm);
     return FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(ppemX_), static_cast<FT_UInt>(ppemY_)) == 0;
 }
 
@@ -306,13 +358,12 @@ void KFontInstance::ComputeMetrics(const LOGFONTA& deviceFont) {
         m.tmInternalLeading = std::max<LONG>(0, m.tmHeight - ppemY_);
         int32_t winAscent = 0, winDescent = 0;
         WindowsExtents(face, winAscent, winDescent);
-        if (hhea) {
+        if (hhea && !strike_) {
             const double gap =
                 hhea->Line_Gap - ((winAscent + winDescent) - (hhea->Ascender - hhea->Descender));
             m.tmExternalLeading = std::max(0, RoundScaled(gap * scaleY));
         }
-        m.tmAveCharWidth =
-            os2 && os2->xAvgCharWidth > 0 ? RoundScaled(os2->xAvgCharWidth * scaleX) : Advance('x');
+        m.tmAveCharWidth = averageUnits_ > 0 ? RoundScaled(averageUnits_ * scaleX) : Advance('x');
         m.tmMaxCharWidth = RoundScaled(face->max_advance_width * scaleX);
     } else {
         m.tmInternalLeading = std::max<LONG>(0, m.tmHeight - ppemY_);

@@ -69,6 +69,8 @@ private:
     KFontLines lines_;
     double escapement_ = 0;
     int32_t ppemX_ = 0, ppemY_ = 0;
+    double averageUnits_ = 0;               // the average character width in font units
+    const KRasterStrike* strike_ = nullptr; // the Windows raster face's size the outlines are drawn in
     bool symbolMap_ = false;
     std::array<uint32_t, 256> glyphIndex_{};
     std::array<int32_t, 256> advance_{};

@@ -28,6 +28,29 @@ const char* StandInForWindowsFace(const char* face) {
     return face;
 }
 
+// The raster faces' sizes on a 96-dpi display: cell height, ascent and internal leading of each bitmap.
+// MS Sans Serif 8 points is the dialog font: a 13-pixel cell, ascent 11, descent 2.
+constexpr KRasterStrike kSansSerifStrikes[] = {{13, 11, 2}, {16, 13, 3}, {20, 16, 4},
+                                               {24, 19, 5}, {29, 23, 5}, {37, 29, 5}};
+constexpr KRasterStrike kSystemStrikes[] = {{16, 13, 3}};
+constexpr KRasterStrike kFixedsysStrikes[] = {{15, 12, 0}};
+constexpr KRasterStrike kTerminalStrikes[] = {{12, 10, 0}};
+
+std::span<const KRasterStrike> StrikesOfFace(const char* face) {
+    static constexpr struct {
+        const char* windowsFace;
+        std::span<const KRasterStrike> strikes;
+    } kFaces[] = {{"MS Sans Serif", kSansSerifStrikes},
+                  {"Helv", kSansSerifStrikes},
+                  {"System", kSystemStrikes},
+                  {"Fixedsys", kFixedsysStrikes},
+                  {"Terminal", kTerminalStrikes}};
+    for (const auto& f : kFaces)
+        if (strcasecmp(face, f.windowsFace) == 0)
+            return f.strikes;
+    return {};
+}
+
 const char* GenericFamily(BYTE pitchAndFamily) {
     const int family = pitchAndFamily & 0xF0;
     if (family == FF_MODERN || (pitchAndFamily & 0x03) == FIXED_PITCH)
@@ -136,6 +159,14 @@ KFontChoice MatchFont(const LOGFONTA& font) {
         return choice;
     }
     return FallbackFont(font);
+}
+
+std::span<const KRasterStrike> RasterStrikesOf(const LOGFONTA& font) {
+    return StrikesOfFace(FaceNameOf(font).c_str());
+}
+
+bool IsStandIn(const LOGFONTA& font, const KFontChoice& choice) {
+    return choice.byName && strcasecmp(FaceNameOf(font).c_str(), choice.face.family.c_str()) != 0;
 }
 
 std::vector<KFaceFile> FacesOfFamily(const std::string& family) {

@@ -3,6 +3,8 @@
 
 #include "platform/WinGdi.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,21 @@ struct KFontChoice {
     bool slanted = false;
     bool byName = false; // the face answers to the requested name (itself or a metric-compatible alias)
 };
+
+// One bitmap size of a Windows raster face at 96 dpi, in pixels: its cell height, ascent and internal
+// leading (the cell above the character height).
+struct KRasterStrike {
+    int32_t height;
+    int32_t ascent;
+    int32_t internalLeading;
+};
+
+// The bitmap sizes of the Windows raster face a logical font names (empty for any other face). Such faces
+// are never installed here; a TrueType stand-in is drawn in their cells.
+std::span<const KRasterStrike> RasterStrikesOf(const LOGFONTA& font);
+// Whether the face chosen for a logical font stands in for the face the font names (a metric-compatible
+// alias, or the stand-in for a Windows raster face), rather than being that face itself.
+bool IsStandIn(const LOGFONTA& font, const KFontChoice& choice);
 
 // A face the system (or a font added for the run) has under the requested name or one of fontconfig's
 // metric-compatible aliases; otherwise the generic face of the requested pitch and family.

@@ -125,7 +125,8 @@ void LogEvent(const KLogRecord& record) {
         line += '\n';
         if (std::fputs(line.c_str(), sinks.file) == EOF || std::fflush(sinks.file) != 0) {
             sinks.failed = true;
-            std::fprintf(stderr, "qrvplayer: QRV_LOG: cannot write \"%s\": %s; the run goes on without its log\n",
+            std::fprintf(stderr,
+                         "qrvplayer: QRV_LOG: cannot write \"%s\": %s; the run goes on without its log\n",
                          sinks.path.c_str(), std::strerror(errno));
             std::fflush(stderr);
         }

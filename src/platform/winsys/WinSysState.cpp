@@ -167,7 +167,8 @@ KBackendConfig ReadBackendConfigFromEnvironment() {
                           "\" (WIDTHxHEIGHTxBITS, BITS 8, 16 or 24)");
     }
     if (const char* scale = std::getenv("QRV_SCALE"); scale && !ParseScaleSpec(scale, config.scale)) {
-        FailConfiguration(std::string("QRV_SCALE: malformed value \"") + scale + "\" (a whole number 1 to 8)");
+        FailConfiguration(std::string("QRV_SCALE: malformed value \"") + scale +
+                          "\" (a whole number 1 to 8)");
     }
     config.scriptPath = EnvOr("QRV_SCRIPT", "");
     return config;

@@ -1,4 +1,5 @@
 #include "DialogsFixture.h"
+#include "platform/WinGdi.h"
 
 #include <stdexcept>
 
@@ -141,6 +142,34 @@ TEST_F(DialogsTest, CentredDialogIsSizedInDialogUnitsOfItsFont) {
     EXPECT_LE(units.right, 160 * 8 / 4);
     EXPECT_EQ(frame.left, GetSystemMetrics(SM_CXSCREEN) / 2 - (frame.right - frame.left) / 2);
     EXPECT_EQ(frame.top, GetSystemMetrics(SM_CYSCREEN) / 2 - (frame.bottom - frame.top) / 2);
+    DestroyWindow(dialog);
+}
+
+// MS Sans Serif 8 points at 96 dpi: a 13-pixel cell, dialog base units 6 x 13, so a standard 50 x 14
+// push button is 75 x 23 pixels.
+TEST_F(DialogsTest, TheDialogFontGivesTheWindowsBaseUnits) {
+    const KDialogTemplate edit = EditDialog();
+    HWND dialog = CreateDialogIndirectParamA(HINSTANCE(), &edit, HWND(), &EndingProc, 0);
+    ASSERT_TRUE(dialog);
+    RECT units{0, 0, 4, 8};
+    ASSERT_TRUE(MapDialogRect(dialog, &units));
+    EXPECT_EQ(units.right, 6);
+    EXPECT_EQ(units.bottom, 13);
+    RECT ok;
+    GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+    EXPECT_EQ(ok.right - ok.left, 75);
+    EXPECT_EQ(ok.bottom - ok.top, 23);
+    const HFONT font(static_cast<uint32_t>(SendMessageA(GetDlgItem(dialog, IDOK), WM_GETFONT, 0, 0)));
+    ASSERT_TRUE(font);
+    HDC dc = GetDC(dialog);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA tm;
+    ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+    EXPECT_EQ(tm.tmHeight, 13);
+    EXPECT_EQ(tm.tmAscent, 11);
+    EXPECT_EQ(tm.tmDescent, 2);
     DestroyWindow(dialog);
 }
 

@@ -322,7 +322,8 @@ TEST(Blit, StretchFromSourceOriginsAtTheIntegerLimitsCopiesNothing) {
     KDibDC dst(4, 4);
     const struct {
         int x, y, w, h;
-    } sources[] = {{kMax - 1, 0, 2, 2}, {0, kMax - 1, 2, 2}, {kMin + 1, 0, -2, 2}, {kMax - 1, kMax - 1, 2, 2}};
+    } sources[] = {
+        {kMax - 1, 0, 2, 2}, {0, kMax - 1, 2, 2}, {kMin + 1, 0, -2, 2}, {kMax - 1, kMax - 1, 2, 2}};
     for (const auto& s : sources) {
         SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.y));
         dst.Fill(RGB(1, 0, 0));

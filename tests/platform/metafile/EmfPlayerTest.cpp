@@ -350,15 +350,21 @@ TEST_F(KEmfFixture, RecordsAtTheLimitsOfTheirFieldsPlayOn) {
     constexpr uint32_t kMin = 0x80000000u, kMax = 0x7FFFFFFFu;
     const KEmfBrokenCase cases[] = {
         {"poly-polygon of no figures",
-         [](KEmfWriter& w) { w.Record(EMR_POLYPOLYGON, Join32(EmfBox(0, 0, 0, 0), {0, 0})); }},
+         [](KEmfWriter& w) {
+             w.Record(EMR_POLYPOLYGON, Join32(EmfBox(0, 0, 0, 0), {0, 0}));
+         }},
         {"angle arc of a huge sweep",
          [](KEmfWriter& w) {
              w.Record(EMR_ANGLEARC, {20, 20, 3, KEmfWriter::F(0), KEmfWriter::F(3e38f)});
          }},
         {"arc of the widest box",
-         [&](KEmfWriter& w) { w.Record(EMR_ARC, {kMin, kMin, kMax, kMax, kMax, 0, kMin, 0}); }},
+         [&](KEmfWriter& w) {
+             w.Record(EMR_ARC, {kMin, kMin, kMax, kMax, kMax, 0, kMin, 0});
+         }},
         {"pie of the widest box",
-         [&](KEmfWriter& w) { w.Record(EMR_PIE, {kMax, kMax, kMin, kMin, 0, kMax, 0, kMin}); }},
+         [&](KEmfWriter& w) {
+             w.Record(EMR_PIE, {kMax, kMax, kMin, kMin, 0, kMax, 0, kMin});
+         }},
     };
     for (const KEmfBrokenCase& c : cases) {
         SCOPED_TRACE(c.name);

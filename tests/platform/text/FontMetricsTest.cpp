@@ -128,11 +128,12 @@ TEST(FontMetricsBits, MappingModesScaleTheFontAndItsFigures) {
 }
 
 TEST(StockFonts, HaveTheWindowsSizes) {
+    // The cell of a raster face is that of its bitmap: MS Sans Serif has none smaller than 13 pixels.
     struct {
         int stock;
-        LONG height;
-    } cases[] = {{SYSTEM_FONT, 16},     {DEFAULT_GUI_FONT, -11}, {ANSI_VAR_FONT, 12},
-                 {ANSI_FIXED_FONT, 12}, {SYSTEM_FIXED_FONT, 15}, {OEM_FIXED_FONT, 12}};
+        LONG height, cell;
+    } cases[] = {{SYSTEM_FONT, 16, 16},     {DEFAULT_GUI_FONT, -11, 13}, {ANSI_VAR_FONT, 12, 13},
+                 {ANSI_FIXED_FONT, 12, 12}, {SYSTEM_FIXED_FONT, 15, 15}, {OEM_FIXED_FONT, 12, 12}};
     KDibDC dib(8, 8);
     for (const auto& c : cases) {
         HGDIOBJ stock = GetStockObject(c.stock);
@@ -142,15 +143,76 @@ TEST(StockFonts, HaveTheWindowsSizes) {
         SelectObject(dib.dc, stock);
         TEXTMETRICA tm;
         ASSERT_TRUE(GetTextMetricsA(dib.dc, &tm)) << c.stock;
-        if (c.height > 0) {
-            EXPECT_EQ(tm.tmHeight, c.height) << c.stock;
-        }
+        EXPECT_EQ(tm.tmHeight, c.cell) << c.stock;
     }
     // A new DC starts with the system font, whose cell is 16 pixels.
     KDibDC fresh(8, 8);
     TEXTMETRICA tm;
     ASSERT_TRUE(GetTextMetricsA(fresh.dc, &tm));
     EXPECT_EQ(tm.tmHeight, 16);
+}
+
+// Windows' raster faces are drawn by stand-ins in the cells of their bitmaps at 96 dpi: MS Sans Serif
+// 8 points (the dialog font, asked for as -11) is 13 pixels, ascent 11, descent 2; the system font 16
+// with ascent 13; Fixedsys 15 with ascent 12.
+TEST(RasterFaces, TakeTheCellsOfTheirBitmaps) {
+    struct {
+        const char* face;
+        LONG height;
+        LONG cell, ascent, internalLeading;
+    } cases[] = {
+        {"MS Sans Serif", -11, 13, 11, 2}, {"MS Sans Serif", 13, 13, 11, 2},
+        {"MS Sans Serif", -8, 13, 11, 2},  {"Helv", -11, 13, 11, 2},
+        {"MS Sans Serif", -13, 16, 13, 3}, {"System", 16, 16, 13, 3},
+        {"Fixedsys", 15, 15, 12, 0},
+    };
+    KDibDC dib(8, 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height));
+        KSelectedFont font(dib.dc, MakeFont(c.face, c.height));
+        TEXTMETRICA tm;
+        ASSERT_TRUE(GetTextMetricsA(dib.dc, &tm));
+        EXPECT_EQ(tm.tmHeight, c.cell);
+        EXPECT_EQ(tm.tmAscent, c.ascent);
+        EXPECT_EQ(tm.tmDescent, c.cell - c.ascent);
+        EXPECT_EQ(tm.tmInternalLeading, c.internalLeading);
+        EXPECT_EQ(tm.tmExternalLeading, 0);
+    }
+}
+
+// The average character width of the stand-ins is the Windows face's own: xAvgCharWidth 904 of 2048
+// units for Arial, 821 for Times New Roman, 1229 for Courier New (the weighted lower-case rule).
+TEST(StandInFaces, ReportTheWindowsFacesAverageWidth) {
+    struct {
+        const char* face;
+        LONG height;
+        LONG average;
+    } cases[] = {{"Arial", -16, 7},           {"Arial", -32, 14},
+                 {"Times New Roman", -16, 6}, {"Times New Roman", -32, 13},
+                 {"Courier New", -16, 10},    {"Courier New", -32, 19}};
+    KDibDC dib(8, 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height));
+        KSelectedFont font(dib.dc, MakeFont(c.face, c.height));
+        TEXTMETRICA tm;
+        ASSERT_TRUE(GetTextMetricsA(dib.dc, &tm));
+        EXPECT_EQ(tm.tmAveCharWidth, c.average);
+    }
+}
+
+// A stored lfWidth equal to the face's average width asks for the face as it is drawn by default.
+TEST(StandInFaces, AWidthOfTheAverageKeepsTheFacesShape) {
+    KDibDC dib(8, 8);
+    auto extent = [&](LONG width) {
+        LOGFONTA lf = MakeFont("Arial", -16);
+        lf.lfWidth = width;
+        KSelectedFont font(dib.dc, lf);
+        SIZE size{};
+        GetTextExtentPoint32A(dib.dc, "Hello world", 11, &size);
+        return size.cx;
+    };
+    EXPECT_EQ(extent(7), extent(0));
+    EXPECT_GT(extent(14), extent(0) * 3 / 2);
 }
 
 TEST(StockFonts, FixedStockFontsAreFixedPitch) {
