@@ -2,6 +2,7 @@
 #include "platform/backends/sdl/SdlBackend.h"
 
 #include "platform/WinUser.h"
+#include "platform/backends/sdl/SdlBeep.h"
 #include "platform/backends/sdl/SdlKeys.h"
 #include "platform/backends/sdl/SdlText.h"
 
@@ -127,6 +128,7 @@ public:
             SDL_FreeCursor(cursor);
         if (imageCursor_)
             SDL_FreeCursor(imageCursor_);
+        beeper_.reset();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         // The last user of SDL also lets go of what SDL keeps beside its subsystems (its bus connection).
         if (SDL_WasInit(0) == 0)
@@ -267,8 +269,15 @@ public:
         SDL_WarpMouseGlobal(screen.x * scale_, screen.y * scale_);
     }
 
-    // The speaker is not ours to sound; a beep that nobody hears changes nothing the program sees.
-    void Beep(UINT, DWORD, DWORD) override {}
+    // MessageBeep asks for no frequency (0): its own short tone; Beep gives its frequency and duration.
+    void Beep(UINT, DWORD frequency, DWORD durationMs) override {
+        if (!beeper_)
+            beeper_ = std::make_unique<KSdlBeeper>();
+        if (frequency == 0)
+            beeper_->Sound(KSdlBeeper::kMessageFrequency, KSdlBeeper::kMessageDurationMs);
+        else
+            beeper_->Sound(frequency, durationMs);
+    }
 
     bool ReadPixels(HWND topLevel, KSurface& pixels) {
         KSdlWindow* w = Find(topLevel);
@@ -476,7 +485,8 @@ private:
     std::optional<SDL_Event> held_; // taken off the queue by WaitForInput, handed out by the next pump
     std::map<uint32_t, std::unique_ptr<KSdlWindow>> windows_;
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
-    SDL_Cursor* imageCursor_ = nullptr; // the file cursor set last; freed once another replaces it
+    std::unique_ptr<KSdlBeeper> beeper_; // opened with the first beep
+    SDL_Cursor* imageCursor_ = nullptr;  // the file cursor set last; freed once another replaces it
 };
 
 } // namespace
