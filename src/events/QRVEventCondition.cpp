@@ -2,9 +2,9 @@
 
 #include "events/QRVExpressionEvaluator.h"
 #include "events/QRVObjectAction.h"
+#include "interfaces/QRVApp.h"
 #include "model/QRVVariableList.h"
 #include "platform/WinCrt.h"
-#include "interfaces/QRVApp.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFieldReader.h"
 #include "qrvfile/QRVFileFolderGuard.h"

@@ -14,10 +14,19 @@ template <class... Args> KXString Format(const char* format, Args... args) {
     return KXString(text);
 }
 
+// A report made when memory has run out may fail in its turn; it then goes to standard error.
+void ShowReport(const KXString& text, const char* caption) {
+    try {
+        MessageBoxA(nullptr, text.GetBuffer(), caption, kReportStyle);
+    } catch (...) {
+        std::fprintf(stderr, "qrvplayer: %s: %s\n", caption, text.GetBuffer());
+    }
+}
+
 } // namespace
 
 void QRVNewFailException::Report() {
-    MessageBoxA(nullptr, GetReportText().GetBuffer(), "QRVSEEXCEPTION", kReportStyle);
+    ShowReport(GetReportText(), "QRVSEEXCEPTION");
 }
 
 KXString QRVNewFailException::GetReportText() const {
@@ -29,7 +38,7 @@ KXString QRVSEException::GetReportText() const {
 }
 
 void QRVDeviceErrorException::Report() {
-    MessageBoxA(nullptr, GetReportText().GetBuffer(), "QRVEXCEPTION", kReportStyle);
+    ShowReport(GetReportText(), "QRVEXCEPTION");
 }
 
 KXString QRVDeviceErrorException::GetReportText() const {

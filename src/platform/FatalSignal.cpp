@@ -30,12 +30,22 @@ extern "C" void OnFatalSignal(int signal) {
     ::_exit(kFatalSignalExitStatus);
 }
 
+// A stack overflow leaves no stack to run the handler on: it runs on this one. Static, so that installing
+// the handler allocates nothing.
+alignas(16) char g_signalStack[64 * 1024];
+
 } // namespace
 
 void InstallFatalSignalHandler() {
+    stack_t alternate;
+    std::memset(&alternate, 0, sizeof alternate);
+    alternate.ss_sp = g_signalStack;
+    alternate.ss_size = sizeof g_signalStack;
+    sigaltstack(&alternate, nullptr);
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = OnFatalSignal;
+    action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
         sigaction(signal, &action, nullptr);

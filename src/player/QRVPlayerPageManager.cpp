@@ -1,10 +1,10 @@
 #include "player/QRVPlayerPageManager.h"
 
 #include "foundation/KXListIterationGuard.h"
+#include "interfaces/QRVApp.h"
 #include "model/QRVPage.h"
 #include "model/QRVPublication.h"
 #include "platform/WinTime.h"
-#include "interfaces/QRVApp.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVCompiledFileGuard.h"
 #include "qrvfile/QRVFileException.h"

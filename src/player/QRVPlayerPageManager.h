@@ -3,8 +3,8 @@
 #pragma once
 
 #include "foundation/KXList.h"
-#include "platform/WinTypes.h"
 #include "interfaces/QRVPageManager.h"
+#include "platform/WinTypes.h"
 
 #include <cstdint>
 

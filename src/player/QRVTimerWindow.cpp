@@ -1,7 +1,7 @@
 #include "player/QRVTimerWindow.h"
 
-#include "platform/WinTime.h"
 #include "interfaces/QRVApp.h"
+#include "platform/WinTime.h"
 #include "player/QRVTimerTickReceiver.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "player/QRVUpdateTarget.h"
 
-#include "platform/WinTime.h"
 #include "interfaces/QRVApp.h"
+#include "platform/WinTime.h"
 #include "player/QRVUpdateController.h"
 
 namespace {

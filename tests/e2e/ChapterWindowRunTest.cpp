@@ -25,7 +25,8 @@ TEST_F(ChapterWindowRunTest, AFirstPageInAChapterWindowOpensThatWindowAlone) {
     EXPECT_NE(shown[0].find("\"title\":\"Own\""), std::string::npos) << shown[0];
     const std::vector<std::string> shots = e2e::LinesOf(m_Run, "shot");
     ASSERT_EQ(shots.size(), 1u);
-    EXPECT_NE(shots[0].find("\"width\":300,\"height\":200"), std::string::npos) << "the chapter's size: " << shots[0];
+    EXPECT_NE(shots[0].find("\"width\":300,\"height\":200"), std::string::npos)
+        << "the chapter's size: " << shots[0];
     EXPECT_EQ(e2e::ShotPixel(ShotPath("own.png"), 2, 2), kRed);
     EXPECT_EQ(e2e::LinesOf(m_Run, "script_end").size(), 1u);
 }
@@ -42,8 +43,8 @@ TEST_F(ChapterWindowRunTest, AChapterWindowClosedWhileItsGotoAsksForAPasswordIsN
         {1, false, "Main", {ColouredPage(1, kBlue, {Event({Goto(PageCode(7), 0)})})}},
         {2, true, "Own", {ColouredPage(7, kRed, {Event({Goto(PageCode(5), 0), e2e::CloseView(2, 500)})})}},
         {3, false, "Locked", {ColouredPage(5, kGreen)}}};
-    Play(publication, "0 answer OK Silver\n1000 answer OK Gold\n1500 shot " + ShotPath("after.png") +
-                          " 1\n2000 end\n");
+    Play(publication,
+         "0 answer OK Silver\n1000 answer OK Gold\n1500 shot " + ShotPath("after.png") + " 1\n2000 end\n");
     EXPECT_EQ(m_Run.exitStatus, 0);
     EXPECT_EQ(e2e::LinesOf(m_Run, "dialog_end").size(), 2u);
     EXPECT_EQ(e2e::TimesOf(m_Run, "window_destroy").front(), 0) << "the first dialog";

@@ -16,8 +16,9 @@ namespace {
 constexpr uint32_t kFileVersion = 0x04000003;
 constexpr qrvbuild::CodeValue kPlayer{0, 0, 1};
 constexpr qrvbuild::CodeValue kScoreManager{0, 0, 4};
-constexpr uint32_t kBeepCode = 100, kGotoCode = 101, kExitCode = 102, kCloseViewCode = 104, kScoreAnswerCode = 800,
-                   kResetScoreCode = 801, kStoreInfoCode = 802, kScoreQuestionCode = 804;
+constexpr uint32_t kBeepCode = 100, kGotoCode = 101, kExitCode = 102, kCloseViewCode = 104,
+                   kScoreAnswerCode = 800, kResetScoreCode = 801, kStoreInfoCode = 802,
+                   kScoreQuestionCode = 804;
 constexpr uint8_t kExpressionFlag = 0x2;
 
 qrvbuild::FieldWriter Command(const qrvbuild::CodeValue& target, uint32_t code) {

@@ -3,8 +3,8 @@
 
 #include "events/QRVEventCondition.h"
 #include "events/QRVObjectAction.h"
-#include "model/QRVVariableList.h"
 #include "interfaces/QRVApp.h"
+#include "model/QRVVariableList.h"
 
 #include <memory>
 #include <vector>

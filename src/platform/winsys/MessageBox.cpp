@@ -2,8 +2,10 @@
 #include "platform/WinUser.h"
 #include "platform/dialogs/DialogInternal.h"
 #include "platform/winsys/EventLog.h"
+#include "platform/winsys/WinSysState.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,17 @@ INT_PTR CALLBACK MessageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lP
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const std::string boxText = text ? text : "";
     const std::string boxCaption = caption ? caption : "Error";
+    // Before the window system has started, and when it cannot start, the box goes to standard error.
+    bool started = false;
+    try {
+        WinSys();
+        started = WinSysIfStarted() != nullptr;
+    } catch (...) {
+    }
+    if (!started) {
+        std::fprintf(stderr, "qrvplayer: %s: %s\n", boxCaption.c_str(), boxText.c_str());
+        return 0;
+    }
     KLoggedBox logged(boxText, boxCaption, type);
     KModalOptions options;
     options.logged = false;

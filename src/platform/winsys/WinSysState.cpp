@@ -61,7 +61,14 @@ KWinSys& WinSys() {
     auto& instance = Instance();
     if (!instance) {
         instance = std::make_unique<KWinSys>();
-        StartFromEnvironment(*instance);
+        // A start that fails (no memory for the backend) leaves no half-started window system behind:
+        // the next call tries again.
+        try {
+            StartFromEnvironment(*instance);
+        } catch (...) {
+            instance.reset();
+            throw;
+        }
     }
     return *instance;
 }

@@ -18,6 +18,27 @@ TEST_P(FatalSignalTest, EndsTheProcessAtOnceWithStatusThreeAndOneLine) {
         ::testing::ExitedWithCode(3), "^qrvplayer: fatal signal SIG[A-Z]+\n$");
 }
 
+volatile int g_neverReached = -1;
+
+// Recurses until the stack runs out; the padding keeps each frame on the stack.
+[[gnu::noinline]] int Overflow(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (depth == g_neverReached)
+        return frame[0];
+    return Overflow(depth + 1) + frame[0];
+}
+
+TEST(FatalSignalStackTest, AStackOverflowStillEndsWithStatusThreeAndOneLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            InstallFatalSignalHandler();
+            Overflow(0);
+        },
+        ::testing::ExitedWithCode(3), "^qrvplayer: fatal signal SIGSEGV\n$");
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalTest, ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL));
 
 } // namespace

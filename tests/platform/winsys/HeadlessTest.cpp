@@ -4,7 +4,11 @@
 #include "platform/winsys/EventLog.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +173,57 @@ TEST_F(HeadlessTest, AWaitWithNothingLeftEndsTheRun) {
     Drain();
     EXPECT_EQ(GetMessageA(&msg, HWND(), 0, 0), FALSE);
     EXPECT_EQ(harness->LogLinesOf("idle").size(), 1u);
+}
+
+// Reads the process's address-space size in bytes from /proc; 0 when it cannot.
+uint64_t AddressSpaceSize() {
+    std::FILE* status = std::fopen("/proc/self/statm", "r");
+    unsigned long long pages = 0;
+    if (!status)
+        return 0;
+    const int read = std::fscanf(status, "%llu", &pages);
+    std::fclose(status);
+    return read == 1 ? pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+[[noreturn]] void ReportWithoutAWindowSystem(const std::string& script) {
+    setenv("QRV_BACKEND", "headless", 1);
+    setenv("QRV_SCRIPT", script.c_str(), 1);
+    unsetenv("QRV_LOG");
+    const rlim_t limit = AddressSpaceSize() + (rlim_t{256} << 20);
+    const rlimit bound{limit, limit};
+    setrlimit(RLIMIT_AS, &bound);
+    try {
+        GetScreenInfo();
+    } catch (const std::bad_alloc&) {
+    }
+    MessageBoxA(HWND(), "New failed : 8 bytes", "QRVSEEXCEPTION", MB_OK);
+    std::fflush(stderr);
+    _exit(5);
+}
+
+// The window system cannot start: its script needs more memory than the process may have. A message box
+// asked for then (the report of that very failure) goes to standard error instead of a window system that
+// does not exist.
+TEST(WindowSystemStartTest, AMessageBoxBeforeTheWindowSystemCanStartGoesToStandardError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit and the sanitizer's shadow memory do not mix";
+#else
+    const std::string script = ::testing::TempDir() + "/huge_script";
+    {
+        std::FILE* out = std::fopen(script.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::string lines;
+        for (int i = 0; i < 4096; ++i)
+            lines += "0 end\n";
+        for (int i = 0; i < 1024; ++i)
+            std::fwrite(lines.data(), 1, lines.size(), out);
+        std::fclose(out);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReportWithoutAWindowSystem(script), ::testing::ExitedWithCode(5),
+                "qrvplayer: QRVSEEXCEPTION: New failed : 8 bytes\n");
+#endif
 }
 
 TEST(EventLogTest, StringsAreEscapedAndSecretsMasked) {
