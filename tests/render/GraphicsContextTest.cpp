@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+
 namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
@@ -426,4 +431,84 @@ TEST_F(GraphicsContextTest, FailuresAreReportedWithTheirCodes) {
     GetObjectA(scratch.GetBitmap(), sizeof info, &info);
     EXPECT_EQ(info.bmWidth, 3);
     EXPECT_NE(scratch.GetContext(), nullptr);
+}
+
+namespace {
+
+LOGFONTA TextFont(const char* face, LONG height) {
+    LOGFONTA font{};
+    font.lfHeight = height;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = ANSI_CHARSET;
+    std::snprintf(font.lfFaceName, LF_FACESIZE, "%s", face);
+    return font;
+}
+
+// Every pixel of the picture that has the ink is covered in the mask, and no other.
+void ExpectMaskIsTheInk(KCanvas& canvas, COLORREF ink) {
+    int inked = 0;
+    for (int y = 0; y < canvas.height; ++y) {
+        EXPECT_EQ(canvas.MaskRow(y), canvas.InkRow(y, ink)) << "row " << y;
+        const std::string row = canvas.InkRow(y, ink);
+        inked += int(std::count(row.begin(), row.end(), '#'));
+    }
+    EXPECT_GT(inked, 0) << "the text left no ink";
+}
+
+} // namespace
+
+// Text goes into both contexts at the origin: the picture in its colour, the mask in white over exactly
+// the same pixels, with a created font, a selected stock font and justification alike.
+TEST_F(GraphicsContextTest, TextReachesTheMaskOverExactlyItsInk) {
+    struct Case {
+        const char* name;
+        std::function<void(QRVGraphicsContext&)> select;
+        int breakExtra;
+    };
+    const Case cases[] = {
+        {"created font", [](QRVGraphicsContext& gc) { gc.CreateFont(TextFont("Liberation Sans", -14)); }, 0},
+        {"stock font", [](QRVGraphicsContext& gc) { gc.SelectFont(HFONT(GetStockObject(ANSI_VAR_FONT))); },
+         0},
+        {"justified", [](QRVGraphicsContext& gc) { gc.CreateFont(TextFont("Liberation Serif", -13)); }, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KCanvas canvas(64, 20, 24, true);
+        canvas.Fill(kWhite);
+        QRVGraphicsContext& gc = *canvas.gc;
+        gc.SetOrigin(100, 50);
+        c.select(gc);
+        gc.SetTextColor(kRed);
+        gc.SetBkMode(TRANSPARENT);
+        gc.SetTextJustification(c.breakExtra, c.breakExtra ? 1 : 0);
+        gc.TextOut(102, 52, "Wig jo", 6);
+        ExpectMaskIsTheInk(canvas, kRed);
+        // Nothing lands left of or above the text's place, two pixels into the canvas.
+        EXPECT_EQ(canvas.InkRow(0, kRed), std::string(64, '.'));
+        for (int y = 0; y < canvas.height; ++y)
+            EXPECT_EQ(canvas.InkRow(y, kRed).substr(0, 2), "..") << y;
+        gc.DeleteFont();
+    }
+}
+
+// The main context measures: each width is the extent of the characters up to and including it, the fit
+// counts the characters within the limit, and justification's extra space widens the extent.
+TEST_F(GraphicsContextTest, TextIsMeasuredInTheMainContext) {
+    KCanvas canvas(8, 8, 24, true);
+    QRVGraphicsContext& gc = *canvas.gc;
+    gc.CreateFont(TextFont("Liberation Sans", -16));
+    const char* text = "Hello there";
+    int widths[11] = {};
+    int fit = -1;
+    const SIZE whole = gc.GetTextExtentEx(text, 11, 10000, &fit, widths);
+    EXPECT_EQ(fit, 11);
+    EXPECT_EQ(widths[10], whole.cx);
+    for (int n = 1; n <= 11; ++n)
+        EXPECT_EQ(widths[n - 1], gc.GetTextExtent(text, n).cx) << n;
+    gc.GetTextExtentEx(text, 11, widths[4], &fit, nullptr);
+    EXPECT_EQ(fit, 5);
+    gc.SetTextJustification(12, 1);
+    EXPECT_EQ(gc.GetTextExtent(text, 11).cx, whole.cx + 12);
+    gc.SetTextJustification(0, 0);
+    EXPECT_EQ(gc.GetTextExtent(text, 11).cx, whole.cx);
 }
