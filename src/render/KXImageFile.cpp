@@ -3,6 +3,7 @@
 #include "platform/WinBase.h"
 #include "qrvfile/QRVFileException.h"
 #include "render/KXImageLoader.h"
+#include "resources/QRVFileManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,12 @@ uint32_t PackedSize(const BITMAPINFOHEADER& h) {
     const uint64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
     return uint32_t(std::min<uint64_t>(40 + 4 * colours + stride * height, 0xFFFFFFFEu));
 }
+
+// Every picture that the file manager opens is read through a picture file.
+const bool g_Registered = [] {
+    QRVFileManager::SetImageFileMaker([](const KXString& path) -> KXFile* { return new KXImageFile(path); });
+    return true;
+}();
 
 } // namespace
 

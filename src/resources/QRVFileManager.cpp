@@ -3,6 +3,7 @@
 #include "platform/WinBase.h"
 #include "qrvfile/KXWin32File.h"
 #include "resources/QRVExternalResourceIdentifier.h"
+#include "resources/QRVResourceManager.h"
 
 namespace {
 
@@ -51,9 +52,21 @@ bool QRVFileManager::ResolvePath(const QRVExternalResourceIdentifier& identifier
     }
 }
 
+namespace {
+QRVFileManager::ImageFileMaker g_ImageFileMaker = nullptr;
+} // namespace
+
+QRVFileManager::ImageFileMaker QRVFileManager::SetImageFileMaker(ImageFileMaker maker) {
+    const ImageFileMaker before = g_ImageFileMaker;
+    g_ImageFileMaker = maker;
+    return before;
+}
+
 KXFile* QRVFileManager::OpenFile(const QRVExternalResourceIdentifier& identifier) {
     KXString path;
     if (!ResolvePath(identifier, path))
         return nullptr;
+    if (identifier.GetKind() == resourcekind::kPicture && g_ImageFileMaker)
+        return g_ImageFileMaker(path);
     return new KXWin32File(path);
 }

@@ -22,8 +22,14 @@ public:
     virtual bool ResolvePath(const QRVExternalResourceIdentifier& identifier, KXString& path);
 
     // An unopened file for the identifier's path, owned by the caller; null when the path cannot be
-    // resolved.
+    // resolved. A picture (kind 2) is read through the picture layer's file, whose bytes are the picture
+    // as a packed DIB.
     KXFile* OpenFile(const QRVExternalResourceIdentifier& identifier);
+
+    // The picture layer, above this one, registers how its picture files are made (answers the maker
+    // before; without one pictures are read as they are stored).
+    using ImageFileMaker = KXFile* (*)(const KXString& path);
+    static ImageFileMaker SetImageFileMaker(ImageFileMaker maker);
 
     // The publication's drive and directory, ending with its separator.
     void SetBaseDirectory(const KXString& directory) { m_baseDirectory = directory; }

@@ -4,6 +4,8 @@
 #include "qrvfile/QRVFileException.h"
 #include "render/KXImageFile.h"
 #include "render/KXImageLoader.h"
+#include "resources/QRVExternalResourceIdentifier.h"
+#include "resources/QRVFileManager.h"
 #include "support/pictures/PictureWriters.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +137,21 @@ TEST_F(ImageFileTest, SameFileNeedsAPictureFileOfTheSamePathAndTime) {
     KXImageFile other(Write("other.bmp", SmallBmp()).c_str());
     EXPECT_TRUE(a.IsSameFile(b));
     EXPECT_FALSE(a.IsSameFile(other));
+}
+
+TEST_F(ImageFileTest, TheFileManagerReadsPicturesAsPackedDibs) {
+    const std::string path = Write("small.bmp", SmallBmp());
+    QRVPlayerFileManager manager;
+    std::unique_ptr<KXFile> picture(manager.OpenFile(QRVExternalResourceIdentifier(-1, path.c_str(), 2)));
+    ASSERT_NE(dynamic_cast<KXImageFile*>(picture.get()), nullptr);
+    ASSERT_TRUE(picture->Open(KXFile::kRead));
+    uint8_t header[4];
+    uint32_t got = 0;
+    ASSERT_TRUE(picture->Read(header, 4, got));
+    EXPECT_EQ(header[0], 40);
+    picture->Close();
+    std::unique_ptr<KXFile> other(manager.OpenFile(QRVExternalResourceIdentifier(-1, path.c_str(), 1)));
+    EXPECT_EQ(dynamic_cast<KXImageFile*>(other.get()), nullptr);
 }
 
 } // namespace

@@ -37,8 +37,11 @@ protected:
         status.dwAvailPhys = 1 * kMiB;
         SetMemoryStatusForTesting(&status);
         m_app.resourceManager = std::make_unique<QRVResourceManager>();
+        // The files here are bytes, not pictures: read as they are stored.
+        m_imageFileMaker = QRVFileManager::SetImageFileMaker(nullptr);
     }
     void TearDown() override {
+        QRVFileManager::SetImageFileMaker(m_imageFileMaker);
         m_app.resourceManager.reset();
         SetMemoryStatusForTesting(nullptr);
         SetGlobalMemoryCapForTesting(0);
@@ -68,6 +71,7 @@ protected:
 
     std::filesystem::path m_dir;
     ResourceTestApp m_app;
+    QRVFileManager::ImageFileMaker m_imageFileMaker = nullptr;
 };
 
 TEST_F(ResourceManagerTest, OneNumberPerIdentifier) {
