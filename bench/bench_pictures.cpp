@@ -1,0 +1,174 @@
+// Picture import: our PNG importer beside libpng giving the same rows (8 bits, no alpha, BGR, checksums
+// checked), and our inflater beside zlib's uncompress on the same streams.
+#include "render/QRVInflateState.h"
+#include "render/QRVPngImport.h"
+#include "support/pictures/PictureWriters.h"
+
+#include "platform/WinMemory.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A photograph-like picture: smooth gradients with a little noise, so that every filter type is used.
+PngPicture MakePicture(uint32_t width, uint32_t height, int colourType, bool interlaced) {
+    PngPicture p;
+    p.width = width;
+    p.height = height;
+    p.colourType = colourType;
+    p.depth = 8;
+    p.interlaced = interlaced;
+    p.filter = colourType == 3 ? 0 : 5;
+    std::mt19937 random(3);
+    for (uint32_t y = 0; y < height; ++y) {
+        std::vector<uint8_t> row;
+        for (uint32_t x = 0; x < width; ++x) {
+            const double fx = double(x) / width, fy = double(y) / height;
+            const int noise = int(random() % 9) - 4;
+            const int r = int(128 + 120 * std::sin(6 * fx + 2 * fy)) + noise;
+            const int g = int(128 + 100 * std::cos(4 * fy - 3 * fx)) + noise;
+            const int b = int(255 * fx * fy) + noise;
+            if (colourType == 3) {
+                row.push_back(uint8_t((std::clamp(r, 0, 255) >> 5 << 5) | (std::clamp(g, 0, 255) >> 5 << 2) |
+                                      (std::clamp(b, 0, 255) >> 6)));
+            } else {
+                row.insert(row.end(), {uint8_t(std::clamp(r, 0, 255)), uint8_t(std::clamp(g, 0, 255)),
+                                       uint8_t(std::clamp(b, 0, 255))});
+            }
+        }
+        p.rows.push_back(row);
+    }
+    if (colourType == 3)
+        for (int i = 0; i < 256; ++i)
+            p.palette.insert(p.palette.end(),
+                             {uint8_t(i & 0xE0), uint8_t((i << 3) & 0xE0), uint8_t((i << 6) & 0xC0)});
+    p.idatSize = 8192;
+    return p;
+}
+
+struct Sample {
+    const char* name;
+    std::string path;
+    std::vector<uint8_t> stream; // the zlib stream of its image data
+    size_t rawSize = 0;
+};
+
+const std::vector<Sample>& Samples() {
+    static const std::vector<Sample> samples = [] {
+        std::vector<Sample> list;
+        const struct {
+            const char* name;
+            uint32_t w, h;
+            int type;
+            bool interlaced;
+        } kinds[] = {{"rgb1600x1200", 1600, 1200, 2, false},
+                     {"palette800x600", 800, 600, 3, false},
+                     {"interlaced800x600", 800, 600, 2, true}};
+        for (const auto& k : kinds) {
+            const PngPicture p = MakePicture(k.w, k.h, k.type, k.interlaced);
+            Sample s;
+            s.name = k.name;
+            s.path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/bench_" +
+                     k.name + ".png";
+            WriteFileBytes(s.path, WritePng(p));
+            s.stream = PngImageData(p);
+            uLongf raw = 0;
+            for (const auto& row : p.rows)
+                raw += row.size() + 1;
+            s.rawSize = raw + (k.interlaced ? k.h * 7 : 0);
+            list.push_back(std::move(s));
+        }
+        return list;
+    }();
+    return samples;
+}
+
+void BM_ImportPng(benchmark::State& state) {
+    const Sample& s = Samples()[size_t(state.range(0))];
+    state.SetLabel(s.name);
+    for (auto _ : state) {
+        HGLOBAL dib{};
+        if (importPngImage(s.path.c_str(), dib) != 0)
+            state.SkipWithError("import failed");
+        GlobalFree(dib);
+    }
+}
+
+void BM_Libpng(benchmark::State& state) {
+    const Sample& s = Samples()[size_t(state.range(0))];
+    state.SetLabel(s.name);
+    for (auto _ : state) {
+        FILE* file = std::fopen(s.path.c_str(), "rb");
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        if (setjmp(png_jmpbuf(png))) {
+            state.SkipWithError("libpng failed");
+            break;
+        }
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_set_strip_16(png);
+        png_set_strip_alpha(png);
+        png_set_bgr(png);
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        const size_t rowBytes = png_get_rowbytes(png, info);
+        const uint32_t height = png_get_image_height(png, info);
+        std::vector<uint8_t> image(rowBytes * height);
+        std::vector<png_bytep> rows(height);
+        for (uint32_t y = 0; y < height; ++y)
+            rows[y] = image.data() + (height - 1 - y) * rowBytes; // bottom-up, as a DIB holds them
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        benchmark::DoNotOptimize(image.data());
+    }
+}
+
+void BM_Inflate(benchmark::State& state) {
+    const Sample& s = Samples()[size_t(state.range(0))];
+    state.SetLabel(s.name);
+    std::vector<uint8_t> out(s.rawSize);
+    for (auto _ : state) {
+        QRVInflateState inflater;
+        inflater.Start();
+        inflater.SetInput(s.stream.data(), uint32_t(s.stream.size()));
+        inflater.SetOutput(out.data(), uint32_t(out.size()));
+        if (inflater.Run() != QRVInflateState::kStreamEnd)
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rawSize));
+}
+
+void BM_ZlibUncompress(benchmark::State& state) {
+    const Sample& s = Samples()[size_t(state.range(0))];
+    state.SetLabel(s.name);
+    std::vector<uint8_t> out(s.rawSize);
+    for (auto _ : state) {
+        uLongf size = uLongf(out.size());
+        if (uncompress(out.data(), &size, s.stream.data(), uLong(s.stream.size())) != Z_OK)
+            state.SkipWithError("uncompress failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rawSize));
+}
+
+} // namespace
+
+BENCHMARK(BM_ImportPng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libpng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibUncompress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
