@@ -137,15 +137,22 @@ TEST_F(StartUpTest, AScriptThatIsNoRegularFileIsRefusedLikeAMissingOne) {
     }
 }
 
-// A log that takes no bytes is said once on standard error; the run itself goes on and ends as it would.
+// A log that takes no bytes (a full device, a FIFO that nobody reads) is said once on standard error; the
+// run itself goes on and ends as it would.
 TEST_F(StartUpTest, ALogThatCannotBeWrittenIsReportedOnce) {
     PublicationBuilder builder;
     qrvdemo::AddPublicationRoot(builder, PublicationRootFields());
-    PlayerRun run = RunPlayer({Write("demo.qrv", builder)}, "", m_Directory.string(), QRV_PLAYER_BINARY,
-                              {"QRV_LOG=/dev/full"});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1) << run.standardError;
-    EXPECT_NE(run.standardError.find("QRV_LOG"), std::string::npos) << run.standardError;
+    const std::string publication = Write("demo.qrv", builder);
+    ASSERT_EQ(mkfifo(PathOf("pipe.log").c_str(), 0600), 0);
+    for (const std::string& log : {std::string("/dev/full"), PathOf("pipe.log")}) {
+        SCOPED_TRACE(log);
+        PlayerRun run =
+            RunPlayer({publication}, "", m_Directory.string(), QRV_PLAYER_BINARY, {"QRV_LOG=" + log});
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(std::count(run.standardError.begin(), run.standardError.end(), '\n'), 1)
+            << run.standardError;
+        EXPECT_NE(run.standardError.find("QRV_LOG"), std::string::npos) << run.standardError;
+    }
 }
 
 struct BrokenFile {

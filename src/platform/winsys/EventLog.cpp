@@ -19,6 +19,17 @@ struct KEventLogSinks {
     std::function<void(const std::string&)> capture;
 };
 
+// Once per log: the run goes on, the log takes nothing more.
+void ReportUnwritableLog(KEventLogSinks& sinks) {
+    if (sinks.failed) {
+        return;
+    }
+    sinks.failed = true;
+    std::fprintf(stderr, "qrvplayer: QRV_LOG: cannot write \"%s\": %s; the run goes on without its log\n",
+                 sinks.path.c_str(), std::strerror(errno));
+    std::fflush(stderr);
+}
+
 KEventLogSinks& Sinks() {
     static KEventLogSinks sinks;
     return sinks;
@@ -124,11 +135,7 @@ void LogEvent(const KLogRecord& record) {
     if (sinks.file && !sinks.failed) {
         line += '\n';
         if (std::fputs(line.c_str(), sinks.file) == EOF || std::fflush(sinks.file) != 0) {
-            sinks.failed = true;
-            std::fprintf(stderr,
-                         "qrvplayer: QRV_LOG: cannot write \"%s\": %s; the run goes on without its log\n",
-                         sinks.path.c_str(), std::strerror(errno));
-            std::fflush(stderr);
+            ReportUnwritableLog(sinks);
         }
         line.pop_back();
     }
@@ -148,6 +155,11 @@ bool OpenEventLogFile(const std::string& path) {
     sinks.failed = false;
     // A FIFO that nobody reads would hold the run at its start: opening never waits, then writes do.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0 && errno == ENXIO) {
+        // A FIFO that nobody reads takes no line: said once, and the run goes on without its log.
+        ReportUnwritableLog(sinks);
+        return true;
+    }
     if (fd < 0) {
         return false;
     }
