@@ -158,6 +158,30 @@ void QRVPlayer::DeliverQueuedEntry(QRVEventQ::Entry& entry) {
         DeliverAction(*entry.m_Action);
 }
 
+QRVPalette* QRVPlayer::GetPalette() {
+    QRVPlayerPublication* publication = GetPublication();
+    const QRVPaletteRecord* record = publication ? publication->GetPalette() : nullptr;
+    if (!record) {
+        m_Palette.reset();
+        return nullptr;
+    }
+    if (m_Palette && m_PaletteIsDefault == record->IsDefault() && m_PaletteColours == record->GetColours())
+        return m_Palette.get();
+    m_PaletteIsDefault = record->IsDefault();
+    m_PaletteColours = record->GetColours();
+    if (m_PaletteIsDefault) {
+        m_Palette = std::make_unique<QRVPalette>();
+        m_Palette->LoadDefault();
+        return m_Palette.get();
+    }
+    std::vector<RGBQUAD> entries;
+    for (uint32_t colour : m_PaletteColours)
+        entries.push_back(RGBQUAD{static_cast<BYTE>(colour >> 16), static_cast<BYTE>(colour >> 8),
+                                  static_cast<BYTE>(colour), 0});
+    m_Palette = std::make_unique<QRVPalette>(entries.data(), static_cast<int>(entries.size()));
+    return m_Palette.get();
+}
+
 void QRVPlayer::PostDelayedAction(DWORD delayMs, QRVObjectAction* action, QRVEventCondition* condition) {
     if (m_EventQueue == nullptr) {
         delete action;

@@ -11,6 +11,7 @@
 #include "qrvfile/QRVObjectCode.h"
 #include "resources/QRVFileManager.h"
 #include "resources/QRVResourceManager.h"
+#include "render/QRVPalette.h"
 #include "services/QRVScoreManager.h"
 
 #include <memory>
@@ -68,7 +69,8 @@ public:
     void ReportError(int32_t) override {}
     // Shows nothing; the log records it.
     void ReportResourceError(int32_t code) override;
-    QRVPalette* GetPalette() override { return nullptr; }
+    // Made from the publication's palette record when it has one.
+    QRVPalette* GetPalette() override;
     bool AreViewsIdle() override;
     // Seam of the search library: without it the search does nothing.
     void LaunchSearcher() override {}
@@ -155,6 +157,11 @@ protected:
     std::vector<std::pair<QRVObjectCode, QRVObjectCode>> m_HistoryRetries;
 
 private:
+    // The palette made from a publication's record, and the colours it was made from.
+    std::unique_ptr<QRVPalette> m_Palette;
+    std::vector<uint32_t> m_PaletteColours;
+    bool m_PaletteIsDefault = false;
+
     // Releases the page the view shows and cancels the queued actions of that view and page.
     void ReleaseShownPage(QRVPageView& view);
     QRVPlayerView* FindPlayerView(const QRVObjectCode& viewCode) const;

@@ -9,6 +9,7 @@
 #include "model/QRVPage.h"
 #include "model/QRVPageInstance.h"
 #include "model/QRVPlayerPublication.h"
+#include "objects/QRVGraphicalObject.h"
 #include "platform/WinBase.h"
 #include "platform/WinUser.h"
 #include "player/QRVPlayer.h"
@@ -169,6 +170,7 @@ void QRVRunView::PlayExitTransition() {
 
 void QRVRunView::PlayEntryTransition() {
     m_entryPending = true;
+    PrepareObjectSurfaces();
     if (!m_screenBuffer || !m_pageInstance) {
         EnterPage();
         return;
@@ -207,6 +209,18 @@ void QRVRunView::RunTransition(QRVFX& effect, const QRVRect& rect, int32_t first
     if (m_screenBuffer)
         m_screenBuffer->Flush();
     effect.RunModal(rect, first, second);
+}
+
+void QRVRunView::PrepareObjectSurfaces() {
+    if (!m_pageInstance)
+        return;
+    updateChildFlags(*m_pageInstance);
+    rebuildChildSurfaces(*m_pageInstance);
+}
+
+QRVFX* QRVRunView::RunObjectEffect(const QRVPageEffectReference&) {
+    // Objects' effects on the view come from the effect manager, as page transitions do.
+    return nullptr;
 }
 
 QRVFX* QRVRunView::CreatePageEffect(const QRVPageEffectReference&) {

@@ -75,6 +75,9 @@ public:
     void EnterPage();
     bool IsTransitionDone();
     void RunTransition(QRVFX& effect, const QRVRect& rect, int32_t first, int32_t second);
+    // An object's show or hide effect run to its end on the view; null when the effect manager makes
+    // none that may run so. The caller owns it.
+    virtual QRVFX* RunObjectEffect(const QRVPageEffectReference& reference);
     // Idle work: once per shown page.
     void PreloadNextPage();
     bool HasPageInstance() const { return m_pageInstance != nullptr; }
@@ -151,6 +154,8 @@ public:
 protected:
     // Page transitions come from the effect manager; a page whose effect cannot be made changes at once.
     virtual QRVFX* CreatePageEffect(const QRVPageEffectReference& reference);
+    // Every object's drawing flags derived and its surfaces built, before the page is first drawn.
+    void PrepareObjectSurfaces();
     // The Escape key; answers whether it was consumed.
     virtual bool HandleEscapeKey(WPARAM key);
     void DeleteWindowContext();

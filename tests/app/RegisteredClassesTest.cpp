@@ -18,6 +18,7 @@ struct ClassCode {
 const ClassCode kPlayerClasses[] = {
     {0, 1}, // QRVPlayerPublication
     {0, 2}, // QRVPlayerChapter
+    {1, 7}, // QRVPlayerSimpleHotSpot
 };
 
 uint32_t ClassWordOf(ClassCode code) {

@@ -1,6 +1,7 @@
 #include "qrvdemo/PublicationRootWriter.h"
 
 #include "support/builder/ModelWriters.h"
+#include "support/builder/ObjectWriters.h"
 #include "support/builder/PageWriters.h"
 
 namespace qrvdemo {
@@ -34,7 +35,36 @@ qrvbuild::PageAction Store(const qrvbuild::StoreInfoValues& values, uint32_t del
     return {qrvbuild::eventkind::kStoreInfo, record, delay};
 }
 
-void AddDemoPages(qrvbuild::FolderBuilder& chapterFolder, const DemoChapter& chapter) {
+constexpr qrvbuild::CodeValue kNextPage{0, 0, 8}, kPreviousPage{0, 0, 9};
+constexpr uint16_t kLeftUp = 2, kRightUp = 5;
+constexpr int32_t kHotSpotWidth = 100, kHotSpotHeight = 50;
+
+// A corner of the page that turns to another page when clicked and beeps when right-clicked, with the
+// hand cursor over it.
+void AddPageTurner(qrvbuild::FolderBuilder& page, int32_t number, int32_t left, int32_t top,
+                   const qrvbuild::CodeValue& goesTo, uint32_t version) {
+    qrvbuild::HotSpotFields turner;
+    turner.graphical.left = left;
+    turner.graphical.top = top;
+    turner.graphical.right = left + kHotSpotWidth;
+    turner.graphical.bottom = top + kHotSpotHeight;
+    turner.cursor = {"%7F89", -1, 1};
+    turner.graphical.events = {{{qrvbuild::GotoPageAction(goesTo, version)},
+                                qrvbuild::eventkind::kMouse,
+                                qrvbuild::MouseTriggerRecord(kLeftUp)},
+                               {{qrvbuild::BeepAction(version)},
+                                qrvbuild::eventkind::kMouse,
+                                qrvbuild::MouseTriggerRecord(kRightUp)}};
+    qrvbuild::AddSimpleHotSpot(page, number, turner);
+}
+
+void AddPageTurners(qrvbuild::FolderBuilder& page, const DemoChapter& chapter, uint32_t version) {
+    const int32_t top = chapter.pageHeight - kHotSpotHeight;
+    AddPageTurner(page, 1, 0, top, kPreviousPage, version);
+    AddPageTurner(page, 2, chapter.pageWidth - kHotSpotWidth, top, kNextPage, version);
+}
+
+void AddDemoPages(qrvbuild::FolderBuilder& chapterFolder, const DemoChapter& chapter, uint32_t version) {
     for (size_t i = 0; i < chapter.pages.size(); ++i) {
         qrvbuild::PageFields page;
         page.title = chapter.title + " " + std::to_string(i + 1);
@@ -48,11 +78,12 @@ void AddDemoPages(qrvbuild::FolderBuilder& chapterFolder, const DemoChapter& cha
             page.autoAdvanceTarget = {kPageCategory, kPageKind,
                                       last ? chapter.continuesTo : chapter.pages[i + 1]};
         }
-        if (i == 0 && !chapter.firstPage.events.empty())
-            qrvbuild::AddPageWithEvents(chapterFolder, chapter.pages[i], qrvbuild::PageData(page),
-                                        chapter.firstPage);
-        else
-            qrvbuild::AddPage(chapterFolder, chapter.pages[i], qrvbuild::PageData(page));
+        qrvbuild::FolderBuilder& pageFolder =
+            i == 0 && !chapter.firstPage.events.empty()
+                ? qrvbuild::AddPageWithEvents(chapterFolder, chapter.pages[i], qrvbuild::PageData(page),
+                                              chapter.firstPage)
+                : qrvbuild::AddPage(chapterFolder, chapter.pages[i], qrvbuild::PageData(page));
+        AddPageTurners(pageFolder, chapter, version);
     }
 }
 
@@ -116,7 +147,7 @@ void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const Publication
         chapterFields.positionY = 10;
         AddDemoPages(qrvbuild::AddChapter(publication, chapter.number,
                                           qrvbuild::ChapterPropertiesData(chapterFields), {}),
-                     chapter);
+                     chapter, builder.Version());
     }
 }
 

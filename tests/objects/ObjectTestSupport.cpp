@@ -1,0 +1,188 @@
+#include "ObjectTestSupport.h"
+
+#include "events/QRVActionContext.h"
+#include "model/QRVPlayerPublication.h"
+#include "resources/QRVClassRegistry.h"
+
+namespace objecttest {
+
+namespace {
+
+const QRVClassRegistration fillRegistration(1, FillObject::kKind, QRVCreateObject<PlayerFill>);
+const QRVClassRegistration effectRegistration(1, EffectFill::kKind, QRVCreateObject<PlayerEffectFill>);
+const QRVClassRegistration hotSpotRegistration(1, NotingHotSpot::kKind, QRVCreateObject<PlayerNotingHotSpot>);
+
+KHarnessOptions ScreenOf(int32_t bits) {
+    KHarnessOptions options;
+    options.screen.bitsPerPixel = bits;
+    return options;
+}
+
+} // namespace
+
+std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+std::map<int32_t, int>& Paints() {
+    static std::map<int32_t, int> paints;
+    return paints;
+}
+
+COLORREF FillObject::ColourOf(int32_t number) {
+    static const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
+    return colours[(number - 1) & 3];
+}
+
+void FillObject::Paint(const QRVRect& clip, QRVGraphicsContext& context) {
+    ++Paints()[GetCode().m_Number];
+    QRVRect area;
+    if (area.SetIntersection(clip, GetBounds())) {
+        context.SetSolidBrush(ColourOf(GetCode().m_Number));
+        context.SetSolidPen(ColourOf(GetCode().m_Number));
+        context.DrawRectangle(area);
+    }
+    QRVGraphicalObject::Paint(clip, context);
+}
+
+bool& TestEffect::Done() {
+    static bool done = false;
+    return done;
+}
+
+int& TestEffect::Painted() {
+    static int painted = 0;
+    return painted;
+}
+
+bool& NotingHotSpot::ButtonsHeld() {
+    static bool held = true;
+    return held;
+}
+
+void NotingHotSpot::Note(const std::string& what, uint32_t bits) {
+    Log().push_back(what + (bits ? " " + std::to_string(bits) : std::string()));
+}
+
+int ObjectApp::Goto(int32_t number) {
+    QRVPlayerGotoPageAction action;
+    action.m_gotoPageCode = QRVObjectCode(0, 4, number);
+    return GotoPage(action);
+}
+
+ObjectTest::ObjectTest(int32_t screenBits) : m_harness(ScreenOf(screenBits)) {
+    Log().clear();
+    Paints().clear();
+    NotingHotSpot::ButtonsHeld() = true;
+    TestEffect::Done() = false;
+    TestEffect::Painted() = 0;
+    m_directory = std::filesystem::path(::testing::TempDir()) / "qrv_object_tests";
+    std::filesystem::create_directories(m_directory);
+    qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(m_builder.Root(), 24);
+    qrvbuild::PublicationPropertiesFields properties;
+    qrvbuild::AddPublicationProperties(publication, properties,
+                                       qrvbuild::PublicationPropertiesData(properties));
+    m_chapter = &qrvbuild::AddChapter(
+        publication, 1, qrvbuild::ChapterPropertiesData(qrvbuild::ChapterPropertiesFields()), {});
+}
+
+qrvbuild::FolderBuilder& ObjectTest::AddPage(int32_t number, uint32_t colour) {
+    qrvbuild::PageFields fields;
+    fields.right = 200;
+    fields.bottom = 100;
+    fields.colour = colour;
+    return qrvbuild::AddPage(*m_chapter, number, qrvbuild::PageData(fields));
+}
+
+qrvbuild::FolderBuilder& ObjectTest::AddGraphical(qrvbuild::FolderBuilder& owner, int16_t kind,
+                                                  int32_t number,
+                                                  const qrvbuild::GraphicalObjectFields& fields) {
+    qrvbuild::FolderBuilder& object =
+        owner.Record(qrvbuild::kGraphicalCategory, kind, number, qrvbuild::GraphicalData(fields));
+    qrvbuild::AddGraphicalSubFolders(object, fields);
+    return object;
+}
+
+qrvbuild::FolderBuilder& ObjectTest::AddNotingHotSpot(qrvbuild::FolderBuilder& owner, int32_t number,
+                                                      const qrvbuild::HotSpotFields& fields) {
+    return qrvbuild::AddHotSpot(owner, NotingHotSpot::kKind, number, fields);
+}
+
+ObjectApp& ObjectTest::Play() {
+    const std::string path = (m_directory / "objects.qrv").string();
+    EXPECT_TRUE(m_builder.WriteFile(path));
+    m_app = std::make_unique<ObjectApp>();
+    EXPECT_TRUE(m_app->Load(path));
+    return *m_app;
+}
+
+ObjectApp& ObjectTest::Show() {
+    ObjectApp& app = Play();
+    EXPECT_EQ(app.Goto(1), 1);
+    Repaint();
+    return app;
+}
+
+QRVRecursiveObjectContainer* ObjectTest::ShownRoot() {
+    QRVPlayerView* view = m_app ? m_app->View() : nullptr;
+    if (view && view->GetPageInstance())
+        return view->GetPageInstance();
+    return m_app->GetPublication()->FindPage(QRVObjectCode(0, 4, 1));
+}
+
+bool ObjectTest::HasObject(int32_t number) {
+    bool found = false;
+    ShownRoot()->ForEachObject(
+        [&](QRVObject& object) { found = found || object.GetCode().m_Number == number; });
+    return found;
+}
+
+COLORREF ObjectTest::PagePixel(int32_t x, int32_t y) {
+    QRVPlayerView& view = *m_app->View();
+    const POINT offset = view.GetOffset();
+    return m_harness.Pixel(view.GetWindow(), x + offset.x, y + offset.y);
+}
+
+void ObjectTest::Repaint() {
+    if (QRVPlayerView* view = m_app->View())
+        view->Update();
+}
+
+bool ObjectTest::Send(QRVObjectAction& action) {
+    QRVPlayerView& view = *m_app->View();
+    action.SetViewCode(view.GetCode());
+    action.SetPageCode(view.GetCurrentPageCode());
+    QRVActionContext context(m_app.get(), &view, nullptr, nullptr);
+    QRVObject& target = Object<QRVObject>(action.GetTarget().m_Number);
+    return target.HandleAction(action, context);
+}
+
+bool ObjectTest::SendCode(int32_t number, uint32_t code) {
+    QRVObjectAction action;
+    action.SetTarget(Object<QRVObject>(number).GetCode());
+    action.SetActionCode(code);
+    return Send(action);
+}
+
+bool ObjectTest::Pointer(int32_t number, uint32_t code, int32_t x, int32_t y, uint32_t modifiers) {
+    QRVGraphicalObjectAction action;
+    action.SetTarget(Object<QRVObject>(number).GetCode());
+    action.SetActionCode(code);
+    action.m_x = x;
+    action.m_y = y;
+    action.m_modifiers = modifiers;
+    return Send(action);
+}
+
+void ObjectTest::Run(DWORD ms) {
+    constexpr DWORD kStep = 5;
+    for (DWORD done = 0; done < ms; done += kStep) {
+        m_harness.Advance(kStep);
+        m_app->Tick();
+        m_app->Update();
+        Repaint();
+    }
+}
+
+} // namespace objecttest
