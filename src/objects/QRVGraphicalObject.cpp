@@ -6,7 +6,7 @@
 #include "model/QRVPageInstance.h"
 #include "model/QRVPageView.h"
 #include "objects/QRVDragDropController.h"
-#include "player/QRVApp.h"
+#include "interfaces/QRVApp.h"
 #include "player/QRVRunView.h"
 #include "render/QRVBitmapGraphicalObjectSurface.h"
 #include "render/QRVFX.h"
