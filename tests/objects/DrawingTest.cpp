@@ -74,9 +74,10 @@ TEST_P(DepthTest, RecordsGiveTheirFlagsAndSurfaces) {
         EXPECT_EQ(own->GetSurfaceBounds(), QRVRect(0, 0, 100, 100));
         // Without a picture deeper than the screen nothing needs the two-stage surface.
         EXPECT_EQ(object.GetSecondarySurface(), nullptr);
-        if (row.flags & 0x40)
+        if (row.flags & 0x40) {
             EXPECT_TRUE(own->IsDibSection())
                 << "a translucent object blends from a device-independent bitmap";
+        }
     }
 }
 

@@ -35,15 +35,29 @@ COLORREF FillObject::ColourOf(int32_t number) {
     return colours[(number - 1) & 3];
 }
 
-void FillObject::Paint(const QRVRect& clip, QRVGraphicsContext& context) {
-    ++Paints()[GetCode().m_Number];
+namespace {
+
+void FillBounds(QRVGraphicalObject& object, const QRVRect& clip, QRVGraphicsContext& context) {
+    const int32_t number = object.GetCode().m_Number;
+    ++Paints()[number];
     QRVRect area;
-    if (area.SetIntersection(clip, GetBounds())) {
-        context.SetSolidBrush(ColourOf(GetCode().m_Number));
-        context.SetSolidPen(ColourOf(GetCode().m_Number));
+    if (area.SetIntersection(clip, object.GetBounds())) {
+        context.SetSolidBrush(FillObject::ColourOf(number));
+        context.SetSolidPen(FillObject::ColourOf(number));
         context.DrawRectangle(area);
     }
+}
+
+} // namespace
+
+void FillObject::Paint(const QRVRect& clip, QRVGraphicsContext& context) {
+    FillBounds(*this, clip, context);
     QRVGraphicalObject::Paint(clip, context);
+}
+
+void NotingHotSpot::Paint(const QRVRect& clip, QRVGraphicsContext& context) {
+    FillBounds(*this, clip, context);
+    QRVHotSpot::Paint(clip, context);
 }
 
 bool& TestEffect::Done() {

@@ -72,12 +72,14 @@ protected:
 };
 using PlayerEffectFill = QRVPlayerObject<EffectFill, QRVGraphicalObject::QRVGraphicalObjectProperties>;
 
-// The class (1,96): a hot spot that notes each trigger it fires, and whose press stays down in the key
-// table unless a test lets it go.
+// The class (1,96): a hot spot that fills its rectangle as the fill object does, notes each trigger it
+// fires, and whose press stays down in the key table unless a test lets it go.
 class NotingHotSpot : public QRVHotSpot {
 public:
     static constexpr int16_t kKind = 96;
     NotingHotSpot(uint32_t classWord, int32_t number) : QRVHotSpot(classWord, number) {}
+    void Paint(const QRVRect& clip, QRVGraphicsContext& context) override;
+    bool HasNoPicture(bool) override { return false; }
     void FireLeftDown(uint32_t bits) override {
         Note("left down", bits);
         QRVHotSpot::FireLeftDown(bits);
