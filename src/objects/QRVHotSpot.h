@@ -4,7 +4,7 @@
 #pragma once
 
 #include "events/QRVObjectAction.h"
-#include "model/QRVExternalResourceIdentifier.h"
+#include "resources/QRVExternalResourceIdentifier.h"
 #include "objects/QRVGraphicalObject.h"
 
 #include <cstdint>
