@@ -66,7 +66,7 @@ void KXRichText::CreateRunFonts(TextRun* run, bool allFollowing, const TextStyle
         s.GetFace(face);
         s.GetSize(size);
         if (subscript || superscript)
-            size = size * 6 / 10;
+            size = static_cast<int32_t>(int64_t(size) * 6 / 10);
         LOGFONTA font;
         // MulDiv's rounding, in 64 bits, and the em kept within what a device can realise.
         const int64_t scaled = int64_t(size) * m_LogPixelsY;

@@ -8,6 +8,8 @@ namespace {
 
 constexpr int32_t kNoNumber = 100000;
 constexpr int64_t kMaxIndent = 1000000;
+// Products of two 32-bit fields stay far inside 64 bits when scaled once more.
+constexpr int64_t kMaxProduct = int64_t(1) << 40;
 
 bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -173,7 +175,8 @@ void KXRichText::WriteRtfParagraph(std::string& out, const TextStyle& style) {
     if (spacing <= 0)
         AppendWord(out, "sl", -((dpi / 2 + -int64_t(spacing) * 1440) / dpi));
     else
-        AppendWord(out, "sl", int64_t(size) * spacing * 24 / 1024);
+        AppendWord(out, "sl",
+                   std::clamp<int64_t>(int64_t(size) * spacing, -kMaxProduct, kMaxProduct) * 24 / 1024);
     auto twips = [dpi](int32_t pixels) { return (int64_t(pixels) * 1440 + dpi / 2) / dpi; };
     int32_t indent = 0;
     style.GetLeftIndent(indent);

@@ -52,8 +52,9 @@ TEST_F(DrawTest, TheShadowLiesUnderTheTextAtItsOffset) {
     ASSERT_GT(Count(canvas, kRed), 0);
     for (int y = 0; y + 2 < canvas.height; ++y)
         for (int x = 0; x + 3 < canvas.width; ++x)
-            if (canvas.At(x, y) == kBlack)
+            if (canvas.At(x, y) == kBlack) {
                 EXPECT_NE(canvas.At(x + 3, y + 2), kWhite) << x << "," << y;
+            }
 }
 
 TEST_F(DrawTest, TheSelectionIsInvertedOverTheLineHeightAndATabsGap) {
@@ -154,4 +155,34 @@ TEST_F(DrawTest, AStyledParagraphMatchesItsGoldenImage) {
         WriteSurfacePng(written, actual);
         ADD_FAILURE() << "differs from " << golden << "; the drawing is in " << written;
     }
+}
+
+TEST_F(DrawTest, ARunWithoutAJustificationShareIsDrawnAtItsMeasuredWidth) {
+    const int a = Advance();
+    KCanvas canvas(8 * a + 1, 40);
+    // "a a " widens by the one spare pixel; "b b " gets no share of it and must not take the one before.
+    qrvbuild::RtfParagraph p;
+    p.alignment = 3;
+    p.runs = {Mono("a a ", kBlue), Mono("b b ", kGreen), Mono("cccccccc")};
+    Show(canvas, {p});
+    text.SetSize(7 * a + 1, 40);
+    text.Draw(*canvas.gc, 0, 0, canvas.width, canvas.height);
+    const KXRichText::TextRun* b = text.GetFirstLine()->m_FirstRun->m_Next;
+    ASSERT_EQ(b->m_Text, "b b ");
+    ASSERT_EQ(b->m_JustificationExtra, 0);
+    ASSERT_EQ(b->m_X, 4 * a + 1);
+
+    // The same run drawn on its own, without justification, where the justified line put it.
+    KCanvas alone(canvas.width, canvas.height);
+    KProbeText reference;
+    qrvbuild::RtfParagraph q;
+    q.runs = {Mono("b b", kGreen)};
+    ASSERT_TRUE(reference.SetRtf(qrvbuild::RtfDocument({q}).c_str()));
+    reference.SetSize(400, 40);
+    alone.Fill(kWhite);
+    reference.SetScrollPosition(-b->m_X, 0);
+    reference.Draw(*alone.gc, 0, 0, alone.width, alone.height);
+    const int h = text.GetLineHeight(0);
+    for (int y = 0; y < h; ++y)
+        EXPECT_EQ(canvas.InkRow(y, kGreen), alone.InkRow(y, kGreen)) << y;
 }

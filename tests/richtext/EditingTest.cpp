@@ -27,8 +27,9 @@ void ExpectRunInvariants(const KProbeText& engine) {
             paragraphStart = next;
     }
     int32_t start = 0, end = 0;
-    if (engine.GetSelection(start, end))
+    if (engine.GetSelection(start, end)) {
         EXPECT_LT(start, end);
+    }
 }
 
 } // namespace

@@ -255,3 +255,22 @@ TEST_F(RichTextTest, ADefaultTabWidthOfZeroOrLessKeepsTheWidthInForce) {
     text.InsertString("\tx");
     EXPECT_EQ(XOf(text, "\tx"), 30);
 }
+
+TEST_F(RichTextTest, ATagEffectRestylesItsRunsInPlaceAndGoesAgain) {
+    text.SetSize(400, 100);
+    ASSERT_TRUE(text.SetRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans Mono;}}\\f0\\fs24 ab{\\id5 link}cd}"));
+    const auto before = text.Placement();
+    KXRichText::TextStyle hot(false);
+    hot.SetSize(24);
+    hot.SetColor(RGB(0, 0, 255));
+    text.SetTagEffectStyle(5, hot);
+    const KXRichText::TextRun* link = text.GetFirstLine()->m_FirstRun->m_Next;
+    ASSERT_EQ(link->m_Text, "link");
+    EXPECT_EQ(link->m_Font->m_LogFont.lfHeight, -32);
+    const int grown = link->m_Width - before[1].width;
+    EXPECT_GT(grown, 0);
+    EXPECT_EQ(link->m_X, before[1].x - grown / 2); // centred in its old box; the neighbours stay
+    EXPECT_EQ(text.Placement()[2].x, before[2].x);
+    text.RemoveTagEffectStyle(5);
+    EXPECT_EQ(text.GetFirstLine()->m_FirstRun->m_Next->m_Font->m_LogFont.lfHeight, -16);
+}

@@ -1,6 +1,7 @@
 #include "richtext/RichTextTestUtil.h"
 #include "support/builder/TextWriters.h"
 
+#include <random>
 #include <string>
 
 namespace {
@@ -138,4 +139,61 @@ TEST_F(RichTextTest, TheBuildersRtfReadsBackAsWritten) {
     link.GetShadow(shadow, none);
     EXPECT_FALSE(none);
     EXPECT_EQ(shadow, 0x808080u);
+}
+
+TEST_F(RichTextTest, WrittenTextReadsBackWithTheSameRunsAndStyles) {
+    std::mt19937 random(4242);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* faces[] = {"DejaVu Sans Mono", "Times New Roman", "Arial"};
+    // Line spacings that the twips of "sl" carry exactly: 1, 1.5 and 2 lines at the paragraph's first size,
+    // and exact pixels.
+    const int32_t spacings[] = {24, 36, 48, 0};
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<qrvbuild::RtfParagraph> paragraphs(static_cast<size_t>(1 + pick(3)));
+        for (qrvbuild::RtfParagraph& p : paragraphs) {
+            p.alignment = pick(4);
+            const int32_t spacing = spacings[pick(4)];
+            p.leftIndent = 15 * pick(40);
+            p.firstIndent = 15 * pick(40);
+            p.rightIndent = 15 * pick(10);
+            p.bullet = pick(4) == 0;
+            for (int t = pick(3); t > 0; --t)
+                p.tabStops.push_back({pick(4), 15 * (20 + 40 * t)});
+            for (int r = 1 + pick(4); r > 0; --r) {
+                qrvbuild::RtfRun run{std::string("word{ }\\\t") + char('a' + pick(26)), faces[pick(3)],
+                                     8 + 2 * pick(8)};
+                run.bold = pick(2), run.italic = pick(2), run.underline = pick(2);
+                run.subscript = pick(5) == 0;
+                run.superscript = !run.subscript && pick(5) == 0;
+                run.colour = RGB(pick(3) * 100, 0, pick(2) * 200);
+                if (pick(3) == 0)
+                    run.background = RGB(255, 255, pick(2) * 255);
+                if (pick(3) == 0)
+                    run.shadow = RGB(128, 128, 128);
+                for (int i = pick(3); i > 0; --i)
+                    run.tagIds.push_back(static_cast<uint32_t>(1 + pick(5)));
+                p.runs.push_back(run);
+            }
+            p.lineSpacing = spacing ? spacing * p.runs[0].size : -300;
+        }
+        KProbeText original;
+        ASSERT_TRUE(original.SetRtf(qrvbuild::RtfDocument(paragraphs).c_str()));
+        // Edits through the engine's own operations.
+        original.SetCaret(pick(2 * original.GetLength() + 1));
+        original.InsertString("typed \n");
+        KXRichText::TextStyle centred(false);
+        centred.SetAlignment(2);
+        original.SetCaret(pick(2 * original.GetLength() + 1));
+        original.ApplyParagraphStyle(centred);
+
+        KXString rtf;
+        ASSERT_TRUE(original.GetRtf(rtf));
+        KProbeText copy;
+        ASSERT_TRUE(copy.SetRtf(rtf.GetBuffer()));
+        ASSERT_EQ(original.RunTexts(), copy.RunTexts()) << rtf.GetBuffer();
+        for (const KXRichText::TextRun *a = original.GetFirstRun(), *b = copy.GetFirstRun(); a && b;
+             a = a->m_Next, b = b->m_Next)
+            EXPECT_TRUE(*a->m_Style == *b->m_Style) << "run " << a->m_Text << " of " << rtf.GetBuffer();
+    }
 }

@@ -27,10 +27,13 @@ FieldWriter StyleRecordFields(const StyleRecord& style);
 
 // One run of an RTF text; sizes in points, colours 0x00bbggrr.
 struct RtfRun {
+    RtfRun(std::string runText = {}, std::string runFace = "Times New Roman", int32_t runSize = 12,
+           bool isBold = false, bool isItalic = false)
+        : text(std::move(runText)), face(std::move(runFace)), size(runSize), bold(isBold), italic(isItalic) {}
     std::string text; // a line end ends the paragraph
-    std::string face = "Times New Roman";
-    int32_t size = 12;
-    bool bold = false, italic = false, underline = false, subscript = false, superscript = false;
+    std::string face;
+    int32_t size;
+    bool bold, italic, underline = false, subscript = false, superscript = false;
     uint32_t colour = 0;
     std::optional<uint32_t> background, shadow;
     std::vector<uint32_t> tagIds;
