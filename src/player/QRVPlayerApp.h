@@ -54,10 +54,12 @@ protected:
     // Start-up steps that the tests also take one at a time.
     void LocatePublication(const char* commandLine);
     void CreateCompiledFileOpener();
+    // The run without the process-wide failure handlers: start-up and main loop, then the shutdown.
+    void StartUpAndRunMainLoop(const char* commandLine);
+    void Shutdown();
 
 private:
     void InstallFailureHandlers();
-    void StartUpAndRunMainLoop(const char* commandLine);
     void ReportMissingPublicationFile();
     bool ReadPublicationRoot(QRVCompiledFile& file);
     // Answers whether the run may go on: no start-up password, or one that was accepted.
@@ -66,7 +68,6 @@ private:
     bool ShowFirstPage();
     // Hands a goto straight to the goto operation, past the event queue.
     int GotoStartPage(const QRVObjectCode& pageCode, const QRVObjectCode& ownViewCode);
-    void Shutdown();
 
     // One pass of the main loop; answers false when WM_QUIT was taken.
     bool RunMessageLoopPass();

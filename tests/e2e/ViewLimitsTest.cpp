@@ -99,10 +99,12 @@ TEST_F(ViewResizeTest, TheSizeVerbResizesTheViewsClientArea) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ViewLimitsTest,
     ::testing::Values(
-        LimitCase{"HorizontalBarStyleAndClientOfThePageSize", kStyleWithHorizontalBar, 640, 480, 0, 0, 640, 480,
+        LimitCase{"HorizontalBarStyleAndClientOfThePageSize", kStyleWithHorizontalBar, 640, 480, 0, 0, 640,
+                  480, false},
+        LimitCase{"VerticalBarStyleAndClientOfThePageSize", kStyleWithVerticalBar, 640, 480, 0, 0, 640, 480,
                   false},
-        LimitCase{"VerticalBarStyleAndClientOfThePageSize", kStyleWithVerticalBar, 640, 480, 0, 0, 640, 480, false},
-        LimitCase{"HorizontalBarStyleInAChapterWindow", kStyleWithHorizontalBar, 640, 480, 0, 0, 640, 480, true},
+        LimitCase{"HorizontalBarStyleInAChapterWindow", kStyleWithHorizontalBar, 640, 480, 0, 0, 640, 480,
+                  true},
         LimitCase{"Width65535", 0xCB0000, 65535, 480, 0, 0, 640, 480, false},
         LimitCase{"Height65536", 0xCB0000, 640, 65536, 0, 0, 640, 480, false},
         LimitCase{"Width1048576", 0xCB0000, 1048576, 480, 0, 0, 640, 480, false},
@@ -113,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"InvertedAtTheLimits", 0xCB0000, 640, 480, 2147483647, 2147483647, -2147483647 - 1,
                   -2147483647 - 1, false},
         LimitCase{"PageWiderThan32768", 0xCB0000, 640, 480, 0, 0, 40000, 480, false},
+        LimitCase{"PageOfTheLargestSize", 0xCB0000, 640, 480, 0, 0, 32768, 32768, false},
         LimitCase{"PageAtThe32BitLimits", 0xCB0000, 640, 480, -2147483647 - 1, -2147483647 - 1, 2147483647,
                   2147483647, false},
         LimitCase{"PageNearThe32BitLimit", 0xCB0000, 640, 480, 0, 0, 2147483647, 2147483647, false}),

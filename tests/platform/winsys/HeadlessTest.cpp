@@ -92,6 +92,13 @@ TEST_F(HeadlessTest, VirtualClockMovesOnEmptyPeeksSpinsSleepsAndWaits) {
     SetTimer(HWND(), 0, 1000, nullptr);
     ASSERT_EQ(GetMessageA(&msg, HWND(), 0, 0), TRUE);
     EXPECT_EQ(msg.time - start, 1253u);
+    // A program busy with messages at one instant: every request finds one, and time still passes.
+    const DWORD busy = timeGetTime();
+    PostMessageA(HWND(), WM_USER, 0, 0);
+    for (int i = 0; i < 1999; ++i)
+        ASSERT_TRUE(PeekMessageA(&msg, HWND(), 0, 0, PM_NOREMOVE));
+    EXPECT_GE(timeGetTime() - busy, 1u);
+    EXPECT_LE(timeGetTime() - busy, 2u);
 }
 
 TEST_F(HeadlessTest, ShotsWriteTheClientAreaAndTheScreen) {

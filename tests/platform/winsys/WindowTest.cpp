@@ -91,6 +91,7 @@ TEST_F(WindowTest, TopLevelWindowsAreNoLargerThanTheMaximumTrackingSize) {
 
 TEST(SurfaceTest, ASizeThatCouldOverflowIsRefusedAndTheSurfaceKept) {
     KSurface surface;
+    ASSERT_TRUE(surface.Resize(0, 3)) << "no pixels to keep";
     ASSERT_TRUE(surface.Resize(4, 2));
     EXPECT_EQ(surface.stride, 12);
     const int32_t refused[][2] = {{65536, 1}, {1, 65536}, {0x7FFFFFFF, 1}, {65535, 65535}};

@@ -129,6 +129,9 @@ void KHeadlessBackend::NoteProgramClockRead() {
 
 void KHeadlessBackend::PumpInput(KInputSink& sink) {
     clockReads_ = 0;
+    if (++pumpsAtThisTime_ >= kClockReadsPerMs) {
+        Advance(1);
+    }
     if (idleEnd_) {
         idleEnd_ = false;
         LogEvent(KLogRecord("idle").Str("what", "nothing left that could happen"));

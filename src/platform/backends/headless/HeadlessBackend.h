@@ -44,7 +44,10 @@ public:
     void Beep(UINT, DWORD, DWORD) override {}
 
     // Moves the virtual clock forward (the harness, Sleep, empty peeks).
-    void Advance(uint64_t ms) { elapsed_ += ms; }
+    void Advance(uint64_t ms) {
+        elapsed_ += ms;
+        pumpsAtThisTime_ = 0;
+    }
     uint64_t ElapsedMs() const { return elapsed_.load(); }
     // The top-level window first shown as number `index`, null when there is none (or it is gone).
     HWND ShownWindow(int index) const;
@@ -58,6 +61,9 @@ private:
     std::atomic<uint64_t> elapsed_{0};
     DWORD idleGraceMs_;
     int clockReads_ = 0;
+    // Message requests since the clock last moved: a program busy with messages at one instant still
+    // sees time pass.
+    int pumpsAtThisTime_ = 0;
     std::vector<KScriptCommand> script_;
     size_t next_ = 0;
     std::map<int, HWND> shown_;

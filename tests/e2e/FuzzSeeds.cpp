@@ -1,0 +1,92 @@
+// Writes the seed publications of the view and publication fuzz targets into a directory: chapters in
+// windows of their own, passwords, scroll-bar styles, window and page sizes at the limits, timed events.
+// Usage: qrv_fuzz_seeds DIRECTORY
+#include "e2e/E2EPublication.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using e2e::ColouredPage;
+using e2e::Event;
+using e2e::Goto;
+using e2e::PageCode;
+
+constexpr uint32_t kRed = 0x000000FF, kGreen = 0x0000FF00, kBlue = 0x00FF0000;
+
+e2e::Publication OnePage(uint32_t style, int32_t width, int32_t height, e2e::Page page) {
+    e2e::Publication publication;
+    publication.properties.windowStyle = style;
+    publication.properties.width = width;
+    publication.properties.height = height;
+    publication.chapters = {{1, false, "One", {std::move(page)}}};
+    return publication;
+}
+
+e2e::Page SizedPage(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    e2e::Page page = ColouredPage(1, kRed);
+    page.left = left, page.top = top, page.right = right, page.bottom = bottom;
+    return page;
+}
+
+std::vector<std::pair<std::string, e2e::Publication>> Seeds() {
+    std::vector<std::pair<std::string, e2e::Publication>> seeds;
+    seeds.emplace_back("hscroll_style", OnePage(0xDB0000, 640, 480, SizedPage(0, 0, 640, 480)));
+    seeds.emplace_back("vscroll_style", OnePage(0xEB0000, 640, 480, SizedPage(0, 0, 640, 480)));
+    seeds.emplace_back("page_larger_than_window", OnePage(0xCB0000, 400, 300, SizedPage(0, 0, 1000, 800)));
+    seeds.emplace_back("window_65536", OnePage(0xCB0000, 65536, 65535, SizedPage(0, 0, 640, 480)));
+    seeds.emplace_back("window_two_million", OnePage(0xCB0000, 2000000, 2000000, SizedPage(0, 0, 640, 480)));
+    seeds.emplace_back("page_at_int_limits",
+                       OnePage(0xCB0000, 640, 480, SizedPage(-2147483647 - 1, 0, 2147483647, 2147483647)));
+    seeds.emplace_back("page_of_largest_size", OnePage(0xCB0000, 640, 480, SizedPage(0, 0, 32768, 32768)));
+
+    e2e::Publication own;
+    own.chapters = {{2,
+                     true,
+                     "Own",
+                     {ColouredPage(1, kRed, {Event({Goto(PageCode(2), 100)})}), ColouredPage(2, kGreen)}}};
+    own.chapters[0].windowWidth = 16000000;
+    own.chapters[0].windowHeight = 300;
+    own.chapters[0].extraStyle = 0xDB0000;
+    seeds.emplace_back("chapter_window_first", own);
+
+    e2e::Publication locked;
+    locked.properties.hasPasswords = true;
+    locked.properties.passwords = {{"Silver", {{0, 2, 1}, {0, 2, 2}}}, {"Gold", {{0, 2, 3}}}};
+    locked.properties.passwordFailurePage = {0, 4, 1};
+    locked.chapters = {
+        {1, false, "Main", {ColouredPage(1, kBlue, {Event({Goto(PageCode(7), 0)})})}},
+        {2, true, "Own", {ColouredPage(7, kRed, {Event({Goto(PageCode(5), 0), e2e::CloseView(2, 50)})})}},
+        {3, false, "Locked", {ColouredPage(5, kGreen)}}};
+    seeds.emplace_back("passwords_and_chapter_windows", locked);
+
+    e2e::Publication timed;
+    e2e::Page first = ColouredPage(1, kRed, {Event({e2e::Beep(0), Goto(e2e::kNextPage, 50)})});
+    e2e::Page second = ColouredPage(2, kGreen, {Event({Goto(e2e::kHistoryBack, 50), e2e::Exit(250)})});
+    second.autoAdvanceMs = 100;
+    second.autoAdvanceTarget = {0, 4, 3};
+    timed.chapters = {{1, false, "Timed", {first, second, ColouredPage(3, kBlue)}}};
+    seeds.emplace_back("timed_events", timed);
+    return seeds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qrv_fuzz_seeds DIRECTORY\n");
+        return 2;
+    }
+    int status = 0;
+    for (const auto& [name, publication] : Seeds()) {
+        const std::string path = std::string(argv[1]) + "/" + name + ".qrv";
+        if (!publication.Write(path)) {
+            std::fprintf(stderr, "qrv_fuzz_seeds: cannot write %s\n", path.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
