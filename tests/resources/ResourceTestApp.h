@@ -23,10 +23,12 @@ public:
         return answer;
     }
     void ReportResourceError(int32_t code) override { resourceErrors.push_back(code); }
+    QRVPalette* GetPalette() override { return palette; }
 
     QRVPlayerFileManager fileManager;
     std::unique_ptr<QRVCompiledFileOpener> opener;
     std::unique_ptr<QRVResourceManager> resourceManager;
+    QRVPalette* palette = nullptr;
     DWORD now = 1000;
     int answer = 1;
     std::vector<std::string> questions;
