@@ -10,6 +10,7 @@ class QRVCompiledFileOpener;
 class QRVEventCondition;
 class QRVObjectAction;
 class QRVPalette;
+struct QRVBookmarkDialogRequest;
 class QRVPlayerFileManager;
 class QRVPlayerFXManager;
 class QRVPageManager;
@@ -69,7 +70,10 @@ public:
     virtual QRVPalette* GetPalette() = 0;
     // Whether the mouse stayed still over every view since the last asking.
     virtual bool AreViewsIdle() = 0;
-    virtual void LaunchSearcher() = 0;
+    // Opens the search window of the search library; true when it is open or there is nothing to search.
+    virtual bool LaunchSearcher() = 0;
+    // Runs the bookmarks dialog over the request's copy of the list, which only OK changes; answers 1.
+    virtual int ShowBookmarksDialog(QRVBookmarkDialogRequest& request) = 0;
     // Non-zero: the views show the publication's busy cursor.
     virtual void SetCursorMode(int mode) = 0;
     virtual int GetCursorMode() = 0;

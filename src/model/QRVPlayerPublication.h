@@ -30,6 +30,8 @@ public:
     // What the sections before the properties ask of the application; the search and container
     // libraries take them when they exist.
     const std::vector<uint8_t>& GetSearchDictionary() const { return m_SearchDictionary; }
+    // Once the search library has taken the dictionary, its bytes are no longer kept.
+    void ReleaseSearchDictionary() { std::vector<uint8_t>().swap(m_SearchDictionary); }
     bool WantsContainerLibrary() const { return m_WantsContainerLibrary; }
 
 private:

@@ -74,6 +74,7 @@ void QRVPublication::QRVPublicationProperties::CopyFrom(const QRVObjectPropertie
 }
 
 QRVPublication::QRVPublication(uint32_t classWord, int32_t number) : QRVActionReceiver(classWord, number) {
+    m_bookmarks.SetPublication(this);
     Lock();
     Register();
 }
@@ -89,8 +90,9 @@ bool QRVPublication::CanContain(const QRVObjectCode& classCode) const {
 }
 
 bool QRVPublication::HandleAction(QRVObjectAction& action, QRVActionContext& context) {
-    // The launch manager and the bookmarks take their actions here once they exist.
-    return QRVActionReceiver::HandleAction(action, context);
+    if (m_launchManager.HandleAction(action, context))
+        return true;
+    return m_bookmarks.HandleAction(action, context);
 }
 
 QRVChapter* QRVPublication::GetChapterAt(int32_t index) {

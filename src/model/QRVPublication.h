@@ -10,6 +10,8 @@
 #include "qrvfile/QRVObjectCode.h"
 #include "qrvfile/QRVString.h"
 #include "resources/QRVExternalResourceIdentifier.h"
+#include "services/QRVBookmarks.h"
+#include "services/QRVLaunchManager.h"
 
 #include <cstdint>
 
@@ -94,7 +96,7 @@ public:
     virtual bool CheckKind() const { return GetCode().m_Kind == kKind; }
     virtual uint32_t GetColourDepth() const = 0;
     virtual const QRVPublicationProperties& GetPublicationProperties() const = 0;
-    // Offered to the launch manager and then to the bookmarks once they exist.
+    // Offered to the launch manager and then to the bookmarks.
     bool HandleAction(QRVObjectAction& action, QRVActionContext& context) override;
 
     // Page look-ups across the chapters, in stored order; none of them wraps around.
@@ -136,6 +138,8 @@ public:
 
     void SetFilePath(const char* path) { m_filePath = path; }
     const QRVString& GetFilePath() const { return m_filePath; }
+    QRVBookmarks& GetBookmarks() { return m_bookmarks; }
+    QRVLaunchManager& GetLaunchManager() { return m_launchManager; }
 
 protected:
     bool ReadsChildOfClass(const QRVObjectCode& code) const override { return CanContain(code); }
@@ -145,6 +149,10 @@ private:
     // The page next to the given one in the direction the chapters are walked.
     QRVPage* FindNeighbourPage(const QRVObjectCode& pageCode, bool forward);
 
+    // Declared in this order so that the launch manager goes first and the bookmarks, which save to a
+    // file named after the path, before the path.
     QRVString m_filePath;
+    QRVBookmarks m_bookmarks;
+    QRVLaunchManager m_launchManager;
     QRVChapterPasswordServices* m_passwordServices = nullptr;
 };

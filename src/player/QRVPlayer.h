@@ -72,8 +72,10 @@ public:
     // Made from the publication's palette record when it has one.
     QRVPalette* GetPalette() override;
     bool AreViewsIdle() override;
+    // The application object runs the search library and the bookmarks dialog; a bare player has neither.
+    bool LaunchSearcher() override { return true; }
+    int ShowBookmarksDialog(QRVBookmarkDialogRequest&) override { return 0; }
     // Seam of the search library: without it the search does nothing.
-    void LaunchSearcher() override {}
     void SetCursorMode(int mode) override;
     int GetCursorMode() override { return m_CursorMode; }
     DWORD GetPlayerVersion() override { return kPlayerVersion; }

@@ -9,8 +9,10 @@
 #include "platform/FatalSignal.h"
 #include "platform/WinBase.h"
 #include "platform/WinGdi.h"
+#include "platform/WinShell.h"
 #include "platform/WinTime.h"
 #include "platform/WinUser.h"
+#include "player/QRVBookmarkDlg.h"
 #include "player/QRVPasswordDlg.h"
 #include "player/QRVPlayerDialogTemplates.h"
 #include "player/QRVPlayerView.h"
@@ -388,4 +390,68 @@ void QRVPlayerApp::Shutdown() {
     ShowSystemCursor(IDC_ARROW);
     // Last: no cached font handle may outlive the window system's tables.
     KXRichText::FreeFontCache();
+}
+
+int QRVPlayerApp::ShowBookmarksDialog(QRVBookmarkDialogRequest& request) {
+    QRVBookmarkDlg dialog(m_Instance, GetMainViewWindow(), request);
+    dialog.DoModal();
+    return 1;
+}
+
+void QRVPlayerApp::LoadSearchLibrary() {
+    if (m_Publication == nullptr || m_Publication->GetSearchDictionary().empty())
+        return;
+    char program[kModuleFileNameLimit + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, program, kModuleFileNameLimit);
+    if (length == 0 || length >= kModuleFileNameLimit)
+        return;
+    std::string path(program, length);
+    path = path.substr(0, path.find_last_of('/') + 1) + kQRVSearchLibraryName;
+    m_SearchLibrary = LoadLibraryA(path.c_str());
+    if (!m_SearchLibrary)
+        return;
+    if (auto load =
+            reinterpret_cast<QRVLoadDictionaryFunction>(GetProcAddress(m_SearchLibrary, "loadDictionary"))) {
+        const std::vector<uint8_t>& dictionary = m_Publication->GetSearchDictionary();
+        load(dictionary.data(), static_cast<uint32_t>(dictionary.size()));
+        m_Publication->ReleaseSearchDictionary();
+        m_DictionaryLoaded = true;
+    }
+    m_SearcherMessageFilter =
+        reinterpret_cast<QRVIsSearcherMessageFunction>(GetProcAddress(m_SearchLibrary, "isSearcherMessage"));
+}
+
+bool QRVPlayerApp::LaunchSearcher() {
+    if (!m_DictionaryLoaded)
+        return true;
+    if (m_SearchWindowOpen)
+        return true;
+    if (!m_SearchLibrary)
+        return false;
+    auto launch =
+        reinterpret_cast<QRVLaunchSearcherFunction>(GetProcAddress(m_SearchLibrary, "launchSearcher"));
+    if (!launch)
+        return false;
+    // Only a window that opened makes the search active, so a failed launch can be tried again.
+    if (!launch(GetMainViewWindow(), &QRVPlayerApp::OnSearcherResult, this))
+        return false;
+    m_SearchWindowOpen = true;
+    return true;
+}
+
+void QRVPlayerApp::OnSearcherResult(const QRVSearchResult* result) {
+    auto* app = dynamic_cast<QRVPlayerApp*>(g_pQRVApp);
+    if (app == nullptr)
+        return;
+    if (result != nullptr) {
+        QRVPlayerGotoPageAction action;
+        action.SetTarget(QRVObjectCode(0, 0, 1));
+        action.SetActionCode(kGotoPageAction);
+        action.SetViewCode(QRVObjectCode::None());
+        action.SetPageCode(QRVObjectCode::None());
+        action.m_gotoViewCode = QRVObjectCode(0, 0, 5);
+        action.m_gotoPageCode = QRVObjectCode(0, 4, result->pageNumber);
+        app->DeliverAction(action);
+    }
+    app->m_SearchWindowOpen = false;
 }

@@ -6,6 +6,7 @@
 #include "player/QRVPlayer.h"
 #include "player/QRVPublicationPath.h"
 #include "resources/QRVExternalResourceIdentifier.h"
+#include "services/QRVSearch.h"
 
 #include <memory>
 
@@ -47,6 +48,8 @@ public:
     // replaces it. Answers its window.
     HWND ShowPrintingDialog();
     void ClosePrintingDialog();
+    int ShowBookmarksDialog(QRVBookmarkDialogRequest& request) override;
+    bool LaunchSearcher() override;
 
     const QRVPublicationLocation& GetPublicationLocation() const { return m_PublicationLocation; }
 
@@ -57,6 +60,8 @@ protected:
     // The run without the process-wide failure handlers: start-up and main loop, then the shutdown.
     void StartUpAndRunMainLoop(const char* commandLine);
     void Shutdown();
+    // Hands the publication's search dictionary to the search library beside the program.
+    void LoadSearchLibrary();
 
 private:
     void InstallFailureHandlers();
@@ -85,7 +90,6 @@ private:
     void InitialiseVideoFileLibrary() {}
     void CreateSoundManager() {}
     void RegisterContainerLibrary() {}
-    void LoadSearchLibrary() {}
     void InstallPublicationFonts() {}
     void ChangeDisplayMode() {}
     void RestoreDisplayMode() {}
@@ -96,7 +100,11 @@ private:
     void IdleAllViews() { PreloadAllViews(); }
     void EnforceResourceBudget();
     bool PreloadOneResource();
-    bool IsSearcherMessage(const MSG&) { return false; }
+    bool IsSearcherMessage(const MSG& msg) {
+        return m_SearcherMessageFilter && m_SearcherMessageFilter(&msg);
+    }
+    // What the search library hands back: the page the reader chose, or null when the window closed.
+    static void OnSearcherResult(const QRVSearchResult* result);
     void DeleteCoverWindow() {}
     void DeletePrintingDialog() { ClosePrintingDialog(); }
     // The window that owns the player's dialogs: the main view's, none before there is a view.
@@ -114,6 +122,9 @@ private:
     std::unique_ptr<QRVPlayerPublication> m_Publication;
     int m_NonPaletteDisplay = 0;
     bool m_SearchWindowOpen = false;
+    HMODULE m_SearchLibrary;
+    bool m_DictionaryLoaded = false;
+    QRVIsSearcherMessageFunction m_SearcherMessageFilter = nullptr;
     bool m_ExitGuard = false;
     std::unique_ptr<QRVPrinterDlg> m_PrintingDialog;
 

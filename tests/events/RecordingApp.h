@@ -55,7 +55,8 @@ public:
     QRVPlayerPublication* GetPublication() override { return nullptr; }
     QRVPalette* GetPalette() override { return nullptr; }
     bool AreViewsIdle() override { return true; }
-    void LaunchSearcher() override {}
+    bool LaunchSearcher() override { return true; }
+    int ShowBookmarksDialog(QRVBookmarkDialogRequest&) override { return 0; }
     void SetCursorMode(int) override {}
     int GetCursorMode() override { return 0; }
     DWORD GetPlayerVersion() override { return 0x40000; }

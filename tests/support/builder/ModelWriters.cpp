@@ -102,7 +102,8 @@ FolderBuilder& AddChapter(FolderBuilder& publication, int32_t number, const Fiel
 }
 
 FolderBuilder& AddPublicationFolder(FolderBuilder& root, uint32_t colourDepth,
-                                    const std::vector<uint32_t>& palette) {
+                                    const std::vector<uint32_t>& palette,
+                                    const std::string& searchDictionary) {
     FolderBuilder& publication = root.NamedClass(kPublicationCategory, kPublicationKind);
     FieldWriter data;
     data.U32(colourDepth);
@@ -115,8 +116,12 @@ FolderBuilder& AddPublicationFolder(FolderBuilder& root, uint32_t colourDepth,
                 .U8(0);
     }
     publication.Data(data);
-    publication.AnonymousRecord(FieldWriter().U32(0)); // no search dictionary
-    publication.AnonymousRecord(FieldWriter().U8(0));  // no container library
+    FieldWriter dictionary;
+    dictionary.U32(static_cast<uint32_t>(searchDictionary.size()));
+    for (char byte : searchDictionary)
+        dictionary.U8(static_cast<uint8_t>(byte));
+    publication.AnonymousRecord(dictionary);
+    publication.AnonymousRecord(FieldWriter().U8(0)); // no container library
     return publication;
 }
 
