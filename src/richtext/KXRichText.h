@@ -246,6 +246,8 @@ protected:
     void ApplyRtfSymbolWord(const std::string& word, int32_t value);
     void AppendRtfText(const char* text, int32_t length);
     void CloseRtfRun();
+    void StyleFinalRunAtTextEnd();
+    void TakeRtfGroupStyle(TextRun* run);
     TextStyle& RtfGroupStyle() { return *m_RtfGroups.back(); }
 
     // ---- Fields ----

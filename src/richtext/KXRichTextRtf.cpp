@@ -60,6 +60,17 @@ const char* SkipToGroupEnd(const char* p) {
     return p;
 }
 
+// The braces of a table's inner groups count its depth; a blank after a closing one is skipped.
+bool StepOverBrace(const char*& p, int32_t& depth) {
+    if (*p != '{' && *p != '}')
+        return false;
+    const bool closing = *p++ == '}';
+    depth += closing ? -1 : 1;
+    if (closing && *p == ' ')
+        ++p;
+    return true;
+}
+
 } // namespace
 
 // ---- Writing ----
@@ -340,6 +351,8 @@ bool KXRichText::ReadRtf(const char* rtf) {
             }
         } else if (c == '}') {
             CloseRtfRun();
+            if (m_RtfGroups.size() == 1)
+                StyleFinalRunAtTextEnd();
             m_RtfGroups.pop_back();
             ++p;
             if (*p == ' ')
@@ -450,14 +463,7 @@ const char* KXRichText::ReadRtfFontTable(const char* p) {
                 p = SkipToGroupEnd(p);
                 --depth;
             }
-        } else if (c == '{') {
-            ++depth;
-            ++p;
-        } else if (c == '}') {
-            --depth;
-            ++p;
-            if (*p == ' ')
-                ++p;
+        } else if (StepOverBrace(p, depth)) {
         } else if (c == '\r' || c == '\n') {
             ++p;
         } else {
@@ -498,14 +504,7 @@ const char* KXRichText::ReadRtfColorTable(const char* p) {
             given[0] = given[1] = given[2] = false;
             components[0] = components[1] = components[2] = 0;
             ++p;
-        } else if (c == '{') {
-            ++depth;
-            ++p;
-        } else if (c == '}') {
-            --depth;
-            ++p;
-            if (*p == ' ')
-                ++p;
+        } else if (StepOverBrace(p, depth)) {
         } else {
             ++p;
         }
@@ -661,16 +660,29 @@ void KXRichText::AppendRtfText(const char* text, int32_t length) {
         m_RtfTail = run;
     }
     m_RtfTail->m_Text.assign(text, static_cast<size_t>(length));
-    // The group's formatting over what the run had; its tag ids are exactly the group's.
-    TextStyle layered(false);
-    layered.CopyOwnFields(RtfGroupStyle());
-    layered.SetParent(m_RtfTail->m_Style);
-    layered.SetTagIdsExclusive(true);
-    m_RtfTail->m_Style = SharedStyle(layered);
+    TakeRtfGroupStyle(m_RtfTail);
     m_RtfInsertPosition += 2 * length;
     m_RtfTailFresh = false;
     m_RtfAppendedSincePlain = true;
     m_RtfLastAppended = m_RtfTail;
+}
+
+void KXRichText::StyleFinalRunAtTextEnd() {
+    // Text read up to the final line end leaves that line end the formatting in force at the text's end,
+    // as the writer gave it: the last empty line keeps its height and typing at the end its style.
+    TextRun* final = m_RtfTail->m_Next;
+    if (!m_RtfTail->m_Text.empty() || !final || !IsFinalRun(final))
+        return;
+    TakeRtfGroupStyle(final);
+}
+
+void KXRichText::TakeRtfGroupStyle(TextRun* run) {
+    // The group's formatting over what the run had; its tag ids are exactly the group's.
+    TextStyle layered(false);
+    layered.CopyOwnFields(RtfGroupStyle());
+    layered.SetParent(run->m_Style);
+    layered.SetTagIdsExclusive(true);
+    run->m_Style = SharedStyle(layered);
 }
 
 void KXRichText::CloseRtfRun() {

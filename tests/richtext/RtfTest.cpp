@@ -68,17 +68,17 @@ TEST_F(RichTextTest, TheReaderTakesItsDialect) {
     };
     const Case cases[] = {
         {"{\\rtf1\\ansi a{\\b b}c}", "a|*b|c|\\n"},
-        {"{\\rtf1\\b x\\b0 y\\b1 z}", "*x|y|*z|\\n"},
+        {"{\\rtf1\\b x\\b0 y\\b1 z}", "*x|y|*z|*\\n"},
         {"{\\rtf1 abc}", " abc|\\n"}, // the blank after the version digit is text
         {"{\\rtf1\\ansi caf\\'e9\\'00\\~!}", "caf\xe9 !|\\n"},
         {"{\\rtf1\\ansi a{\\*\\unknown b}{\\pict 0a0b}{\\info{\\title x\\}y}}c}", "ac|\\n"},
         {"{\\rtf1\\ansi \\foo a\\emdash\\lquote\\ldblquote\\tab b}", "a-'\"|\tb|\\n"},
-        {"{\\rtf1\\ansi\\fs99999999999999999999 a}", ":1073741823a|\\n"},
-        {"{\\rtf1\\ansi\\fs40 a\\par b}", ":20a\n|:20b|\\n"},
-        {"{\\rtf1\\ansi\\super\\up6 a\\up0\\dn6 b}", "^a|_b|\\n"},
+        {"{\\rtf1\\ansi\\fs99999999999999999999 a}", ":1073741823a|:1073741823\\n"},
+        {"{\\rtf1\\ansi\\fs40 a\\par b}", ":20a\n|:20b|:20\\n"},
+        {"{\\rtf1\\ansi\\super\\up6 a\\up0\\dn6 b}", "^a|_b|_\\n"},
         {"{\\rtf1\\ansi unbalanced {\\b group", "unbalanced |*group|*\\n"},
         {"{\\rtf1\\ansi{\\colortbl\\red255;\\red0\\green255\\blue0;\\green9;}\\cf0 a\\cf1 b\\cf2 c\\cf7 d}",
-         "a|#00ff00bcd|\\n"},
+         "a|#00ff00bcd|#00ff00\\n"},
         {"{\\rtf1\\ansi \\id5 a{\\id7 b}\\plain c}", "@5a|@5@7b|c|\\n"},
     };
     for (const Case& c : cases) {
@@ -116,7 +116,7 @@ TEST_F(RichTextTest, TheBuildersRtfReadsBackAsWritten) {
     second.runs = {linked};
     KProbeText engine;
     ASSERT_TRUE(engine.SetRtf(qrvbuild::RtfDocument({first, second}).c_str()));
-    EXPECT_EQ(Describe(engine), "plain {braces} \\ |*:20bold\n|#ff0000@42link|\\n");
+    EXPECT_EQ(Describe(engine), "plain {braces} \\ |*:20bold\n|#ff0000@42link|#ff0000@42\\n");
     const KXRichText::TextRun* run = engine.GetFirstRun();
     int32_t value = 0;
     run->m_Style->GetAlignment(value);
@@ -196,4 +196,39 @@ TEST_F(RichTextTest, WrittenTextReadsBackWithTheSameRunsAndStyles) {
              a = a->m_Next, b = b->m_Next)
             EXPECT_TRUE(*a->m_Style == *b->m_Style) << "run " << a->m_Text << " of " << rtf.GetBuffer();
     }
+}
+
+TEST_F(RichTextTest, PastedRtfGoesInAtTheCaretAndIsLeftSelected) {
+    text.SetCaret(0);
+    text.InsertString("abcd");
+    text.SetCaret(3); // after b
+    ASSERT_TRUE(text.ReadRtf("{\\rtf1{\\b X}Y}"));
+    EXPECT_EQ(Describe(text), "ab|*X|Ycd|\\n");
+    int32_t start = 0, end = 0;
+    ASSERT_TRUE(text.GetSelection(start, end));
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, 7);
+    KXString selected;
+    text.GetSelectedText(selected);
+    EXPECT_STREQ(selected.GetBuffer(), "XY");
+    // A refused paste leaves text and selection alone.
+    EXPECT_FALSE(text.ReadRtf("not rtf"));
+    EXPECT_TRUE(text.GetSelection(start, end));
+    EXPECT_EQ(text.GetLength(), 6);
+}
+
+TEST_F(RichTextTest, TheFinalLineEndKeepsTheFormattingAtTheTextsEnd) {
+    KProbeText original;
+    original.SetSize(300, 300);
+    ASSERT_TRUE(original.SetRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans Mono;}}\\f0\\fs48\\b big\\par}"));
+    // The empty last line is as tall as the line of text; typing at the end goes on in its style.
+    EXPECT_EQ(original.GetLineHeight(1), original.GetLineHeight(0));
+    original.SetCaret(2 * original.GetLength());
+    original.InsertString("more");
+    EXPECT_EQ(Describe(original), "*:24big\n|*:24more|*:24\\n");
+    KXString rtf;
+    original.GetRtf(rtf);
+    KProbeText copy;
+    ASSERT_TRUE(copy.SetRtf(rtf.GetBuffer()));
+    EXPECT_EQ(Describe(copy), Describe(original));
 }
