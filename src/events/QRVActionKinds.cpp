@@ -5,21 +5,9 @@
 #include "qrvfile/ReadRect.h"
 #include "resources/QRVClassRegistry.h"
 
-#include <bit>
 #include <cstring>
 
 namespace {
-
-// An IEEE double, little-endian.
-double ReadDouble(QRVCompiledFile& file) {
-    uint8_t bytes[8];
-    file.ReadExact(bytes, sizeof bytes);
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) {
-        bits = (bits << 8) | bytes[i];
-    }
-    return std::bit_cast<double>(bits);
-}
 
 int16_t ReadInt16(QRVCompiledFile& file) {
     return static_cast<int16_t>(ReadUInt16(file));

@@ -1,6 +1,7 @@
 #include "qrvfile/KXFileStream.h"
 
 #include "qrvfile/KXFile.h"
+#include "qrvfile/QRVFieldReader.h"
 
 namespace {
 
@@ -71,7 +72,6 @@ bool KXFileStream::ReadWord(uint32_t& value) {
     if (!Read(bytes, sizeof bytes, got) || got != sizeof bytes) {
         return false;
     }
-    value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    value = LittleEndianValue<uint32_t>(bytes);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "qrvfile/KXFile.h"
 #include "qrvfile/KXMemoryFileStream.h"
+#include "qrvfile/QRVFieldReader.h"
 #include "qrvfile/QRVFileException.h"
 
 #include <cstring>
@@ -10,11 +11,6 @@ namespace {
 
 constexpr uint64_t kHeaderSize = 8;
 constexpr uint32_t kNoFolder = 0xFFFFFFFF;
-
-uint32_t LittleEndianWord(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 // A file that cannot tell its size counts as empty, so nothing in it is trusted.
 uint64_t LearnFileSize(KXFile& file) {
@@ -71,7 +67,7 @@ void QRVCompiledFile::ReadFolderTable() {
     }
     m_FolderTable.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-        m_FolderTable[i] = LittleEndianWord(&bytes[4ULL * i]);
+        m_FolderTable[i] = LittleEndianValue<uint32_t>(&bytes[4ULL * i]);
     }
 }
 
@@ -124,7 +120,7 @@ void QRVCompiledFile::OpenTopLevelFolder(const uint8_t* key, uint32_t keyLength,
         throw QRVFileFolderNotFoundException();
     }
     // Unsigned, so that an identifier's default of -1 never indexes the table.
-    const uint32_t number = LittleEndianWord(key);
+    const uint32_t number = LittleEndianValue<uint32_t>(key);
     if (number >= m_FolderTable.size() || m_FolderTable[number] == kNoFolder) {
         throw QRVFileFolderNotFoundException();
     }

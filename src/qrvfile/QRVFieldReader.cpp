@@ -2,38 +2,40 @@
 
 #include "qrvfile/QRVFile.h"
 
+#include <bit>
+
 namespace {
 
-template <int Width> uint32_t ReadLittleEndian(QRVFile& file) {
-    uint8_t bytes[Width];
-    file.ReadExact(bytes, Width);
-    uint32_t value = 0;
-    for (int i = Width - 1; i >= 0; --i) {
-        value = (value << 8) | bytes[i];
-    }
-    return value;
+template <class T> T ReadLittleEndian(QRVFile& file) {
+    uint8_t bytes[sizeof(T)];
+    file.ReadExact(bytes, sizeof bytes);
+    return LittleEndianValue<T>(bytes);
 }
 
 } // namespace
 
 uint8_t ReadUInt8(QRVFile& file) {
-    return static_cast<uint8_t>(ReadLittleEndian<1>(file));
+    return ReadLittleEndian<uint8_t>(file);
 }
 
 uint16_t ReadUInt16(QRVFile& file) {
-    return static_cast<uint16_t>(ReadLittleEndian<2>(file));
+    return ReadLittleEndian<uint16_t>(file);
 }
 
 uint32_t ReadUInt32(QRVFile& file) {
-    return ReadLittleEndian<4>(file);
+    return ReadLittleEndian<uint32_t>(file);
 }
 
 int32_t ReadInt32(QRVFile& file) {
-    return static_cast<int32_t>(ReadLittleEndian<4>(file));
+    return ReadLittleEndian<int32_t>(file);
 }
 
 bool ReadBool(QRVFile& file) {
     return ReadUInt8(file) != 0;
+}
+
+double ReadDouble(QRVFile& file) {
+    return std::bit_cast<double>(ReadLittleEndian<uint64_t>(file));
 }
 
 QRVObjectCode ReadObjectCode(QRVFile& file) {

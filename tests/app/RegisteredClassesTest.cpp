@@ -14,11 +14,35 @@ struct ClassCode {
     int16_t kind;
 };
 
-// The concrete classes the player creates from the compiled file.
+// The concrete classes the player creates from the compiled file, from the table of stored classes; a
+// class joins the list when the player gains it, so a registration that the linker drops fails here.
 const ClassCode kPlayerClasses[] = {
-    {0, 1}, // QRVPlayerPublication
-    {0, 2}, // QRVPlayerChapter
-    {1, 7}, // QRVPlayerSimpleHotSpot
+    {0, 1},  // QRVPlayerPublication
+    {0, 2},  // QRVPlayerChapter
+    {0, 4},  // QRVPlayerPage
+    {1, 7},  // QRVPlayerSimpleHotSpot
+    {3, 0},  // QRVEvent
+    {3, 1},  // QRVObjectAction
+    {3, 2},  // QRVGraphicalObjectAction
+    {3, 3},  // QRVPlayerGotoPageAction
+    {3, 4},  // QRVSoundObjectAction
+    {3, 5},  // QRVVideoObjectAction
+    {3, 13}, // QRVScrollbarObjectAction
+    {3, 14}, // QRVMouseTrigger
+    {3, 15}, // QRVKeyboardTrigger
+    {3, 16}, // QRVDropTrigger
+    {3, 17}, // QRVSynchronizationTrigger
+    {3, 18}, // QRVScoreObjectAction
+    {3, 19}, // QRVStoreInfoObjectAction
+    {3, 20}, // QRVPrinterAction
+    {3, 21}, // QRVLaunchAction
+    {3, 22}, // QRVAutoStartTrigger
+    {3, 23}, // QRVEventCondition
+    {3, 24}, // QRVBookmarkAction
+    {3, 25}, // QRVBrowserAction
+    {3, 26}, // QRVFrameStreamObjectAction
+    {4, 0},  // QRVPlayerExternalResourceObject
+    {4, 1},  // QRVPlayerInternalResourceObject
 };
 
 uint32_t ClassWordOf(ClassCode code) {

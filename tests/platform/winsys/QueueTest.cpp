@@ -7,13 +7,17 @@ namespace {
 class QueueTest : public WinsysTest {};
 
 TEST_F(QueueTest, RetrievalOrderIsPostedQuitInputPaintTimer) {
+    KHarnessOptions options;
+    options.script = "5 keydown A\n";
+    Start(options);
     HWND w = TopLevel(0, 0, 100, 100);
+    SetFocus(w);
     SetTimer(w, 7, 10, nullptr);
     harness->Advance(20); // the timer is due
     PostQuitMessage(3);
     PostMessageA(w, WM_USER + 1, 0, 0);
     PostMessageA(w, WM_USER + 2, 0, 0);
-    // Input arrives through the script-free backend's sink, as a key would.
+    // The key arrives through the backend's sink at the first request for a message.
     MSG msg;
     std::vector<UINT> order;
     while (PeekMessageA(&msg, HWND(), 0, 0, PM_REMOVE)) {
@@ -28,7 +32,7 @@ TEST_F(QueueTest, RetrievalOrderIsPostedQuitInputPaintTimer) {
             break;
         }
     }
-    EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_QUIT, WM_PAINT, WM_TIMER}));
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_QUIT, WM_KEYDOWN, WM_PAINT, WM_TIMER}));
 }
 
 TEST_F(QueueTest, QuitIsOneFlagKeptFromFilteredPeeksAndAfterPostedMessages) {
