@@ -1,7 +1,11 @@
 // Picture import: our PNG importer beside libpng giving the same rows (8 bits, no alpha, BGR, checksums
 // checked), and our inflater beside zlib's uncompress on the same streams.
+#include "render/QRVDIBResourceImage.h"
+#include "render/QRVGraphicsContext.h"
 #include "render/QRVInflateState.h"
 #include "render/QRVPngImport.h"
+#include "resources/QRVExternalResourceIdentifier.h"
+#include "resources/ResourceTestApp.h"
 #include "support/pictures/PictureWriters.h"
 
 #include "platform/WinMemory.h"
@@ -164,8 +168,79 @@ void BM_ZlibUncompress(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rawSize));
 }
 
+// A picture file of the given size and depth beside the benchmark, opened as a picture resource.
+uint32_t PictureResource(ResourceTestApp& app, const char* name, int width, int height, int bits) {
+    BmpPicture b;
+    b.width = width;
+    b.height = height;
+    b.bits = uint16_t(bits);
+    const size_t stride = ((size_t(width) * bits + 31) / 32) * 4;
+    b.pixels.resize(stride * size_t(height));
+    for (size_t i = 0; i < b.pixels.size(); ++i)
+        b.pixels[i] = uint8_t((i * 7) ^ (i >> 9));
+    if (bits == 8)
+        for (int i = 0; i < 256; ++i)
+            b.colours.insert(b.colours.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 0});
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" + name;
+    WriteFileBytes(path, WriteBmp(b));
+    return app.resourceManager->OpenExternalResource(QRVExternalResourceIdentifier(-1, path.c_str(), 2), 4, 0,
+                                                     0);
+}
+
+// An 800 x 600 page of pictures drawn again: a 24-bit background stretched over it, three keyed 8-bit
+// pictures and a tiled one.
+void BM_RecomposePicturePage(benchmark::State& state) {
+    ResourceTestApp app;
+    app.resourceManager = std::make_unique<QRVResourceManager>();
+    QRVImageLoadParams stretched;
+    stretched.m_KeepAspect = 0;
+    QRVDIBResourceImage background(PictureResource(app, "bench_background.bmp", 640, 480, 24), stretched);
+    QRVImageLoadParams keyed;
+    keyed.m_DrawMode = kImageClipped;
+    keyed.m_Transparency = kImagePaletteIndex;
+    keyed.m_PaletteIndex = 0;
+    const uint32_t sprite = PictureResource(app, "bench_sprite.bmp", 160, 120, 8);
+    std::vector<std::unique_ptr<QRVDIBResourceImage>> sprites;
+    for (int i = 0; i < 3; ++i)
+        sprites.push_back(std::make_unique<QRVDIBResourceImage>(sprite, keyed));
+    QRVImageLoadParams tiled;
+    tiled.m_DrawMode = kImageTiled;
+    QRVDIBResourceImage tile(PictureResource(app, "bench_tile.bmp", 64, 64, 24), tiled);
+    bool locked = background.Lock() && tile.Lock();
+    for (auto& s : sprites)
+        locked = locked && s->Lock();
+    if (!locked) {
+        state.SkipWithError("pictures not loaded");
+        return;
+    }
+    BITMAPINFOHEADER info{};
+    info.biSize = 40;
+    info.biWidth = 800;
+    info.biHeight = -600;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(HDC());
+    HBITMAP page =
+        CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, HANDLE(), 0);
+    HGDIOBJ previous = SelectObject(dc, page);
+    const QRVRect whole(0, 0, 800, 600);
+    for (auto _ : state) {
+        QRVGraphicsContext context(dc);
+        background.Draw(context, whole, whole);
+        tile.Draw(context, QRVRect(480, 360, 780, 560), whole);
+        for (int i = 0; i < 3; ++i)
+            sprites[size_t(i)]->Draw(context, QRVRect(40 + 200 * i, 60, 200 + 200 * i, 180), whole);
+        benchmark::DoNotOptimize(bits);
+    }
+    SelectObject(dc, previous);
+    DeleteObject(page);
+    DeleteDC(dc);
+}
+
 } // namespace
 
+BENCHMARK(BM_RecomposePicturePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportPng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libpng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
