@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr uint32_t kReadBuffer = 65536;
@@ -149,4 +150,56 @@ uint32_t QRVImportReader::Size() {
     if (!m_File.GetSizeAndTime(size, time))
         return KXFile::kUnknown;
     return size;
+}
+
+namespace {
+
+// The system's 256 palette entries as a palette, on a display that has them; null otherwise.
+HPALETTE SystemPalette(HDC screen) {
+    if (!(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) || GetDeviceCaps(screen, SIZEPALETTE) != 256)
+        return HPALETTE();
+    std::vector<uint8_t> storage(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
+    auto* logical = reinterpret_cast<LOGPALETTE*>(storage.data());
+    logical->palVersion = 0x300;
+    logical->palNumEntries = 256;
+    GetSystemPaletteEntries(screen, 0, 256, logical->palPalEntry);
+    return CreatePalette(logical);
+}
+
+} // namespace
+
+uint16_t bitmapToPackedDib(HBITMAP bitmap, HPALETTE palette, HGLOBAL* result) {
+    if (!result || !bitmap)
+        return kImportBadCall;
+    *result = HGLOBAL();
+    BITMAP info;
+    if (!GetObjectA(bitmap, sizeof info, &info))
+        return kImportBadCall;
+    HDC screen = GetDC(HWND());
+    HPALETTE made{};
+    if (!palette) {
+        made = SystemPalette(screen);
+        palette = made ? made : HPALETTE(GetStockObject(DEFAULT_PALETTE));
+    }
+    const int bits = info.bmBitsPixel * info.bmPlanes;
+    QRVDibBlock dib;
+    uint16_t status = dib.Allocate(info.bmWidth, info.bmHeight, bits, bits <= 8 ? 1u << bits : 0);
+    if (status == kImportOk) {
+        const BITMAPINFOHEADER wanted = *dib.Header();
+        HPALETTE previous = SelectPalette(screen, palette, FALSE);
+        RealizePalette(screen);
+        const int lines = GetDIBits(screen, bitmap, 0, UINT(info.bmHeight), dib.Bits(),
+                                    reinterpret_cast<BITMAPINFO*>(dib.Header()), DIB_RGB_COLORS);
+        SelectPalette(screen, previous, FALSE);
+        // GetDIBits may change the header; the picture keeps the one it was made with.
+        *dib.Header() = wanted;
+        if (lines == 0)
+            status = kImportNoDib;
+        else
+            *result = dib.Release();
+    }
+    if (made)
+        DeleteObject(made);
+    ReleaseDC(HWND(), screen);
+    return status;
 }

@@ -121,3 +121,8 @@ inline uint32_t LittleEndian32(const uint8_t* p) {
 inline uint32_t BigEndian32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
+
+// A GDI bitmap as a packed DIB in a zeroed movable block, its colours realised through the palette (or,
+// without one, the system palette on a 256-colour display, else the default palette): 0 and the handle,
+// 101 without a bitmap or an out handle, 102 without memory, 801 when the bits cannot be had.
+uint16_t bitmapToPackedDib(HBITMAP bitmap, HPALETTE palette, HGLOBAL* result);

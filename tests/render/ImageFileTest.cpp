@@ -4,6 +4,7 @@
 #include "qrvfile/QRVFileException.h"
 #include "render/KXImageFile.h"
 #include "render/KXImageLoader.h"
+#include "render/QRVImportContext.h"
 #include "resources/QRVExternalResourceIdentifier.h"
 #include "resources/QRVFileManager.h"
 #include "support/pictures/PictureWriters.h"
@@ -152,6 +153,35 @@ TEST_F(ImageFileTest, TheFileManagerReadsPicturesAsPackedDibs) {
     picture->Close();
     std::unique_ptr<KXFile> other(manager.OpenFile(QRVExternalResourceIdentifier(-1, path.c_str(), 1)));
     EXPECT_EQ(dynamic_cast<KXImageFile*>(other.get()), nullptr);
+}
+
+TEST_F(ImageFileTest, BitmapsBecomePackedDibs) {
+    HDC screen = GetDC(HWND());
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 3, 2);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, 3, 2, WHITENESS);
+    SetPixel(dc, 0, 0, RGB(255, 0, 0));
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    HGLOBAL dib{};
+    ASSERT_EQ(bitmapToPackedDib(bitmap, HPALETTE(), &dib), 0);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
+    EXPECT_EQ(header->biWidth, 3);
+    EXPECT_EQ(header->biHeight, 2);
+    const uint8_t* bits = reinterpret_cast<const uint8_t*>(header + 1) + 4 * header->biClrUsed;
+    const uint32_t stride = ((3 * header->biBitCount + 31) / 32) * 4;
+    const uint8_t* top = bits + stride; // bottom-up: the top row is the last
+    ASSERT_EQ(header->biBitCount, 24);  // the screen's depth
+    EXPECT_EQ(top[2], 255);
+    EXPECT_EQ(top[0], 0);
+    EXPECT_EQ(top[3], 255); // the next pixel is white
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    EXPECT_EQ(bitmapToPackedDib(HBITMAP(), HPALETTE(), &dib), 101);
+    EXPECT_EQ(bitmapToPackedDib(bitmap, HPALETTE(), nullptr), 101);
+    DeleteObject(bitmap);
+    ReleaseDC(HWND(), screen);
 }
 
 } // namespace
