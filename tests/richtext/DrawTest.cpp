@@ -186,3 +186,23 @@ TEST_F(DrawTest, ARunWithoutAJustificationShareIsDrawnAtItsMeasuredWidth) {
     for (int y = 0; y < h; ++y)
         EXPECT_EQ(canvas.InkRow(y, kGreen), alone.InkRow(y, kGreen)) << y;
 }
+
+TEST_F(DrawTest, TaggedTextDrawsInItsTagEffectsColours) {
+    KCanvas canvas(120, 30);
+    qrvbuild::RtfParagraph p;
+    qrvbuild::RtfRun link = Mono("link");
+    link.tagIds = {8};
+    p.runs = {Mono("text "), link};
+    Show(canvas, {p});
+    KXRichText::TextStyle hot(false);
+    hot.SetColor(kBlue);
+    hot.SetBackground(kGreen, false);
+    text.SetTagEffectStyle(8, hot);
+    text.Draw(*canvas.gc, 0, 0, canvas.width, canvas.height);
+    const int a = Advance();
+    EXPECT_EQ(Count(canvas, kBlue, 0, 0, 5 * a, canvas.height), 0);
+    EXPECT_GT(Count(canvas, kBlack, 0, 0, 5 * a, canvas.height), 0);
+    EXPECT_GT(Count(canvas, kBlue, 5 * a, 0, 9 * a, canvas.height), 0);
+    EXPECT_GT(Count(canvas, kGreen, 5 * a, 0, 9 * a, canvas.height), 0);
+    EXPECT_EQ(Count(canvas, kBlack, 5 * a, 0, 9 * a, canvas.height), 0);
+}
