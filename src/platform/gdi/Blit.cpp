@@ -42,6 +42,15 @@ KBitmap CopyOfArea(const KBitmap& src, const RECT& area, POINT& shift) {
     return copy;
 }
 
+// Coordinates reach 2^27 each way; a point past that is taken at the limit, which lies outside every
+// bitmap, so that end points and extents never wrap.
+constexpr int64_t kCoordinateLimit = int64_t{1} << 27;
+
+POINT LimitedPoint(int64_t x, int64_t y) {
+    return POINT{static_cast<LONG>(std::clamp(x, -kCoordinateLimit, kCoordinateLimit)),
+                 static_cast<LONG>(std::clamp(y, -kCoordinateLimit, kCoordinateLimit))};
+}
+
 RECT Normalised(int32_t x, int32_t y, int32_t w, int32_t h) {
     return RECT{w < 0 ? x + w : x, h < 0 ? y + h : y, w < 0 ? x : x + w, h < 0 ? y : y + h};
 }
@@ -267,8 +276,8 @@ BOOL StretchBlt(HDC hdcDst, int x, int y, int width, int height, HDC hdcSrc, int
     KTarget target;
     if (!AcquireTarget(*dst, target))
         return FALSE;
-    const POINT d0 = LogicalToDevice(dst->state, POINT{x, y});
-    const POINT d1 = LogicalToDevice(dst->state, POINT{x + width, y + height});
+    const POINT d0 = LogicalToDevice(dst->state, LimitedPoint(x, y));
+    const POINT d1 = LogicalToDevice(dst->state, LimitedPoint(int64_t{x} + width, int64_t{y} + height));
     if (!RopUsesSource(rop3))
         return BlitToTarget(dst->state, target, d0.x, d0.y, d1.x - d0.x, d1.y - d0.y, nullptr, 0, 0, 0, 0,
                             false, 0, rop);
@@ -276,8 +285,9 @@ BOOL StretchBlt(HDC hdcDst, int x, int y, int width, int height, HDC hdcSrc, int
     KTarget source;
     if (!src || !AcquireSource(*src, source))
         return FALSE;
-    const POINT s0 = LogicalToDevice(src->state, POINT{xSrc, ySrc});
-    const POINT s1 = LogicalToDevice(src->state, POINT{xSrc + srcWidth, ySrc + srcHeight});
+    const POINT s0 = LogicalToDevice(src->state, LimitedPoint(xSrc, ySrc));
+    const POINT s1 =
+        LogicalToDevice(src->state, LimitedPoint(int64_t{xSrc} + srcWidth, int64_t{ySrc} + srcHeight));
     const KRgb srcBk = ResolveColor(src->state, source, src->state.bkColor);
     return BlitToTarget(dst->state, target, d0.x, d0.y, d1.x - d0.x, d1.y - d0.y, source.bmp,
                         s0.x + source.offset.x, s0.y + source.offset.y, s1.x - s0.x, s1.y - s0.y, true, srcBk,

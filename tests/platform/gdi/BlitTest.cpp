@@ -376,3 +376,23 @@ TEST(Blit, PatBltUsesTheBrushFromTheBrushOrigin) {
     SelectObject(dc.dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(hatch);
 }
+
+TEST(Blit, EndPointsNearTheThirtyTwoBitLimitsNeitherWrapNorDrawOutside) {
+    constexpr int kMax = 0x7FFFFFFF, kMin = -0x7FFFFFFF - 1;
+    const struct {
+        int x, y, width, height;
+        bool fillsCorner;
+    } cases[] = {
+        {kMax - 5, 0, 100, 2, false}, {0, kMax, 4, kMax, false},  {kMin, kMin, kMax, kMax, false},
+        {kMin, 0, kMax, 2, false},    {-10, 0, kMax, kMax, true}, {kMax, kMax, kMin, kMin, true},
+    };
+    for (const auto& c : cases) {
+        KDibDC a(4, 2), b(4, 2);
+        a.Fill(RGB(255, 0, 0));
+        b.Fill(RGB(0, 0, 255));
+        BitBlt(b.dc, c.x, c.y, c.width, c.height, a.dc, 0, 0, SRCCOPY);
+        StretchBlt(b.dc, c.x, c.y, c.width, c.height, a.dc, 0, 0, 4, 2, SRCCOPY);
+        PatBlt(b.dc, c.x, c.y, c.width, c.height, BLACKNESS);
+        EXPECT_EQ(GetPixel(b.dc, 0, 0) != RGB(0, 0, 255), c.fillsCorner) << c.x << "," << c.y;
+    }
+}
