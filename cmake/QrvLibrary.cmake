@@ -25,3 +25,12 @@ function(qrv_test name)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/run-test)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# qrv_test_on_screens(NAME): the test program's cases run once more on the 8-bit palette screen and on the
+# 16-bit screen (test names end in /screen8 and /screen16, labels screen8 and screen16).
+function(qrv_test_on_screens name)
+  foreach(bits 8 16)
+    gtest_discover_tests(${name} TEST_SUFFIX /screen${bits} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 120 LABELS screen${bits} ENVIRONMENT "QRV_SCREEN=1024x768x${bits}")
+  endforeach()
+endfunction()

@@ -210,7 +210,30 @@ std::shared_ptr<KBitmapObject> MakeDeviceBitmap(int width, int height, bool mono
     return object;
 }
 
-HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+namespace {
+
+// A new DIB section in the format of another: depth, row order, colour table and masks.
+std::shared_ptr<KBitmapObject> SectionLike(const KBitmapObject& like, int width, int height) {
+    auto object = std::make_shared<KBitmapObject>();
+    KBitmap& b = object->bmp;
+    b.width = width;
+    b.height = height;
+    b.format = like.bmp.format;
+    b.topDown = like.bmp.topDown;
+    b.monoUsesDcColors = like.bmp.monoUsesDcColors;
+    b.colors = like.bmp.colors;
+    if (!AllocatePixels(b))
+        return nullptr;
+    object->isDibSection = true;
+    object->dibHeader = like.dibHeader;
+    object->dibHeader.biWidth = width;
+    object->dibHeader.biHeight = b.topDown ? -height : height;
+    object->dibHeader.biSizeImage = static_cast<DWORD>(b.stride) * b.height;
+    std::copy(std::begin(like.masks), std::end(like.masks), std::begin(object->masks));
+    return object;
+}
+
+HBITMAP CompatibleDeviceBitmap(HDC hdc, int width, int height) {
     if (!FindDC(hdc) || width < 0 || height < 0)
         return HBITMAP();
     // An empty size gives the 1x1 mono bitmap, as on Windows.
@@ -218,6 +241,20 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
         return DefaultBitmapHandle();
     auto object = MakeDeviceBitmap(width, height, CompatibleIsMono(hdc));
     return object ? HBITMAP(RegisterObject(object)) : HBITMAP();
+}
+
+} // namespace
+
+// A DC holding a DIB section gives a DIB section of the same format, so that scratch bitmaps made for it
+// keep every bit of its pixels whatever the screen's depth.
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+    KDC* dc = FindDC(hdc);
+    if (dc && width > 0 && height > 0 && dc->kind == KDcKind::Memory && dc->state.bitmap &&
+        dc->state.bitmap->isDibSection) {
+        auto object = SectionLike(*dc->state.bitmap, width, height);
+        return object ? HBITMAP(RegisterObject(object)) : HBITMAP();
+    }
+    return CompatibleDeviceBitmap(hdc, width, height);
 }
 
 // Rows of the initial bits are WORD-aligned, as CreateBitmap takes them.
@@ -285,7 +322,7 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
     if (!header)
         return HBITMAP();
     const LONG height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-    HBITMAP bitmap = CreateCompatibleBitmap(hdc, header->biWidth, height);
+    HBITMAP bitmap = CompatibleDeviceBitmap(hdc, header->biWidth, height);
     if (!bitmap || bitmap == DefaultBitmapHandle())
         return bitmap;
     if ((init & CBM_INIT) && bits && info &&

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 // A memory DC holding a DIB section of the given depth (top-down unless bottomUp).
@@ -63,6 +66,13 @@ struct KDibDC {
         return s;
     }
 };
+
+// The depth of the screen these tests run on: the bits of QRV_SCREEN (WIDTHxHEIGHTxBITS), else 24.
+inline int ScreenBitsOfTheRun() {
+    const char* spec = std::getenv("QRV_SCREEN");
+    const char* bits = spec ? std::strrchr(spec, 'x') : nullptr;
+    return bits ? std::atoi(bits + 1) : 24;
+}
 
 // A 1-bit DIB section with the colour table black, white.
 inline std::vector<RGBQUAD> MonoTable() {

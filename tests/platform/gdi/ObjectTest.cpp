@@ -65,20 +65,43 @@ TEST(Objects, GetObjectDescribesPensBrushesAndBitmaps) {
         DeleteObject(o);
 }
 
-TEST(Objects, CompatibleBitmapOfAFreshMemoryDCIsMono) {
+// A fresh memory DC gives mono bitmaps, a window DC bitmaps of the screen's depth, and a DC holding a DIB
+// section DIB sections of its format.
+TEST(Objects, CompatibleBitmapsTakeTheFormatOfTheirDC) {
     HDC memory = CreateCompatibleDC(HDC());
     HBITMAP mono = CreateCompatibleBitmap(memory, 4, 4);
     BITMAP bm;
     GetObjectA(mono, sizeof bm, &bm);
     EXPECT_EQ(bm.bmBitsPixel, 1);
     KDibDC colour(1, 1);
-    HBITMAP ddb = CreateCompatibleBitmap(colour.dc, 5, 3);
+    HBITMAP section = CreateCompatibleBitmap(colour.dc, 5, 3);
+    DIBSECTION info;
+    ASSERT_EQ(GetObjectA(section, sizeof info, &info), int(sizeof info));
+    EXPECT_EQ(info.dsBm.bmBitsPixel, 24);
+    EXPECT_EQ(info.dsBm.bmWidthBytes, 16);
+    EXPECT_EQ(info.dsBmih.biWidth, 5);
+    KDibDC bottomUp(1, 1, 8, true, {RGBQUAD{1, 2, 3, 0}, RGBQUAD{4, 5, 6, 0}});
+    HBITMAP indexed = CreateCompatibleBitmap(bottomUp.dc, 7, 2);
+    ASSERT_EQ(GetObjectA(indexed, sizeof info, &info), int(sizeof info));
+    EXPECT_EQ(info.dsBmih.biBitCount, 8);
+    EXPECT_EQ(info.dsBmih.biHeight, 2);
+    HDC holder = CreateCompatibleDC(HDC());
+    HGDIOBJ old = SelectObject(holder, indexed);
+    RGBQUAD table[2] = {};
+    EXPECT_EQ(GetDIBColorTable(holder, 0, 2, table), 2u);
+    EXPECT_EQ(table[1].rgbGreen, 5);
+    SelectObject(holder, old);
+    DeleteDC(holder);
+    HDC screen = GetDC(HWND());
+    HBITMAP ddb = CreateCompatibleBitmap(screen, 5, 3);
+    ReleaseDC(HWND(), screen);
     GetObjectA(ddb, sizeof bm, &bm);
-    EXPECT_EQ(bm.bmBitsPixel, 24);
-    EXPECT_EQ(bm.bmWidthBytes, 16);
+    const int bits = ScreenBitsOfTheRun();
+    EXPECT_EQ(bm.bmBitsPixel, bits);
+    EXPECT_EQ(bm.bmWidthBytes, (5 * bits + 15) / 16 * 2);
     EXPECT_EQ(GetCurrentObject(memory, OBJ_BITMAP), GetCurrentObject(CreateCompatibleDC(HDC()), OBJ_BITMAP));
-    DeleteObject(mono);
-    DeleteObject(ddb);
+    for (HBITMAP h : {mono, section, indexed, ddb})
+        DeleteObject(h);
     DeleteDC(memory);
 }
 
@@ -139,15 +162,17 @@ TEST(DeviceContext, MappingModesScaleAndFlip) {
     EXPECT_EQ(e.cx, 1);
 }
 
-TEST(DeviceContext, DeviceCapsOfTheDefaultScreen) {
+// The screen's capabilities: a palette, of 256 entries with the 20 static colours, only at 8 bits.
+TEST(DeviceContext, DeviceCapsOfTheScreen) {
     HDC dc = CreateCompatibleDC(HDC());
-    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 24);
+    const int bits = ScreenBitsOfTheRun();
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), bits);
     EXPECT_EQ(GetDeviceCaps(dc, PLANES), 1);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
-    EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE, 0);
+    EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE, bits == 8 ? RC_PALETTE : 0);
     EXPECT_NE(GetDeviceCaps(dc, RASTERCAPS) & RC_STRETCHBLT, 0);
-    EXPECT_EQ(GetDeviceCaps(dc, SIZEPALETTE), 0);
-    EXPECT_EQ(GetDeviceCaps(dc, NUMCOLORS), -1);
+    EXPECT_EQ(GetDeviceCaps(dc, SIZEPALETTE), bits == 8 ? 256 : 0);
+    EXPECT_EQ(GetDeviceCaps(dc, NUMCOLORS), bits == 8 ? 20 : -1);
     EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASDISPLAY);
     DeleteDC(dc);
 }
