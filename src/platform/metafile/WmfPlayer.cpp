@@ -527,7 +527,50 @@ bool HasNoSource(const KWmfCall& c, size_t sourcelessWords) {
     return c.params.Remaining() == sourcelessWords * 2;
 }
 
-void DibBitBltRecord(KWmfCall& c) {
+// The old records' device-dependent bitmap: type, width, height, bytes a row, planes and bits a pixel (a
+// byte each), then the rows, top row first. It becomes a bitmap of its own format; one the screen cannot
+// hold draws nothing, as on a device of another depth.
+HBITMAP TrailingBitmap16(KWmfCall& c) {
+    c.params.S16(); // the bitmap type
+    const int64_t width = c.params.S16(), height = c.params.S16(), rowBytes = c.params.S16();
+    const uint16_t planesAndBits = c.params.U16();
+    const int planes = planesAndBits & 0xFF, bits = planesAndBits >> 8;
+    if (!c.params.Ok() || width <= 0 || height <= 0 || planes != 1)
+        return HBITMAP();
+    const int64_t packed = (width * bits + 15) / 16 * 2; // CreateBitmap takes WORD-aligned rows
+    if (rowBytes < packed)
+        return HBITMAP();
+    const uint8_t* rows = c.params.Span(static_cast<size_t>(height), static_cast<size_t>(rowBytes));
+    if (!rows)
+        return HBITMAP();
+    std::vector<uint8_t> pixels(static_cast<size_t>(packed * height));
+    for (int64_t y = 0; y < height; ++y)
+        std::memcpy(pixels.data() + y * packed, rows + y * rowBytes, static_cast<size_t>(packed));
+    return CreateBitmap(static_cast<int>(width), static_cast<int>(height), 1, static_cast<UINT>(bits),
+                        pixels.data());
+}
+
+// The picture of a blit record, from the DIB of the newer records or the device bitmap of the older.
+void BlitPicture(KWmfCall& c, bool dib, int x, int y, int w, int h, int xs, int ys, int sw, int sh,
+                 DWORD rop) {
+    if (dib) {
+        KDibCopy copy;
+        if (TrailingDib(c, DIB_RGB_COLORS, copy))
+            StretchDIBits(c.hdc, x, y, w, h, xs, ys, sw, sh, copy.Bits(), copy.Info(), DIB_RGB_COLORS, rop);
+        return;
+    }
+    HBITMAP bitmap = TrailingBitmap16(c);
+    if (!bitmap)
+        return;
+    HDC source = CreateCompatibleDC(c.hdc);
+    HGDIOBJ previous = SelectObject(source, bitmap);
+    StretchBlt(c.hdc, x, y, w, h, source, xs, ys, sw, sh, rop);
+    SelectObject(source, previous);
+    DeleteDC(source);
+    DeleteObject(bitmap);
+}
+
+void BitBltRecord(KWmfCall& c, bool dib) {
     const DWORD rop = c.params.U32();
     if (HasNoSource(c, 7)) {
         const auto [reserved, ys, xs, h, w, y, x] = c.Shorts<7>();
@@ -537,12 +580,10 @@ void DibBitBltRecord(KWmfCall& c) {
         return;
     }
     const auto [ys, xs, h, w, y, x] = c.Shorts<6>();
-    KDibCopy dib;
-    if (TrailingDib(c, DIB_RGB_COLORS, dib))
-        StretchDIBits(c.hdc, x, y, w, h, xs, ys, w, h, dib.Bits(), dib.Info(), DIB_RGB_COLORS, rop);
+    BlitPicture(c, dib, x, y, w, h, xs, ys, w, h, rop);
 }
 
-void DibStretchBltRecord(KWmfCall& c) {
+void StretchBltRecord(KWmfCall& c, bool dib) {
     const DWORD rop = c.params.U32();
     if (HasNoSource(c, 9)) {
         const auto v = c.Shorts<9>();
@@ -551,9 +592,7 @@ void DibStretchBltRecord(KWmfCall& c) {
         return;
     }
     const auto [sh, sw, ys, xs, h, w, y, x] = c.Shorts<8>();
-    KDibCopy dib;
-    if (TrailingDib(c, DIB_RGB_COLORS, dib))
-        StretchDIBits(c.hdc, x, y, w, h, xs, ys, sw, sh, dib.Bits(), dib.Info(), DIB_RGB_COLORS, rop);
+    BlitPicture(c, dib, x, y, w, h, xs, ys, sw, sh, rop);
 }
 
 void StretchDibRecord(KWmfCall& c) {
@@ -588,10 +627,12 @@ bool PlayBitmapRecord(KWmfCall& c, uint16_t function) {
         PatBltRecord(c);
         return true;
     case META_DIBBITBLT:
-        DibBitBltRecord(c);
+    case META_BITBLT:
+        BitBltRecord(c, function == META_DIBBITBLT);
         return true;
     case META_DIBSTRETCHBLT:
-        DibStretchBltRecord(c);
+    case META_STRETCHBLT:
+        StretchBltRecord(c, function == META_DIBSTRETCHBLT);
         return true;
     case META_STRETCHDIB:
         StretchDibRecord(c);

@@ -45,6 +45,12 @@ TEST_F(KEmfFixture, WithoutARectangleThePictureKeepsItsRecordedPixels) {
     EXPECT_EQ(Play(), (Rows{"........", ".#####..", ".#ooo#..", ".#ooo#..", ".#####..", "........"}));
 }
 
+// Pixels checked by hand: the pen runs through the vertices and the brush fills exactly what it encloses.
+TEST_F(KEmfFixture, PolygonRecordsDrawTheirPixels) {
+    w.Record(EMR_POLYGON16, Join32(EmfBox(1, 1, 7, 4), {3, 1 | (1 << 16), 7 | (1 << 16), 4 | (4 << 16)}));
+    EXPECT_EQ(Play(), (Rows{"........", ".#######", "..#ooo#.", "...#o#..", "....#...", "........"}));
+}
+
 TEST_F(KEmfFixture, ARectangleReceivesTheFrame) {
     w.frame = RECT{0, 0, 400, 300}; // 4 x 3 pixels of the reference device
     NullPen();

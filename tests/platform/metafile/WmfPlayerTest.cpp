@@ -34,6 +34,16 @@ TEST_F(KWmfFixture, RectangleTakesItsCornersInReverseOrder) {
     EXPECT_EQ(Play(), (Rows{"........", ".#####..", ".#ooo#..", ".#ooo#..", ".#####..", "........"}));
 }
 
+// Pixels checked by hand: the pen runs through the vertices and the brush fills exactly what it encloses;
+// a line leaves out its end point.
+TEST_F(KWmfFixture, PolygonAndLineRecordsDrawTheirPixels) {
+    w.Record(META_POLYGON, {3, 1, 4, 7, 4, 4, 1});
+    EXPECT_EQ(Play(), (Rows{"........", "....#...", "...#o#..", "..#ooo#.", ".#######", "........"}));
+    canvas.Fill(kWhite);
+    w.Record(META_MOVETO, {5, 0}).Record(META_LINETO, {5, 6}); // y, x
+    EXPECT_EQ(Play()[5], "######..");
+}
+
 TEST_F(KWmfFixture, WindowAndViewportMapLogicalUnitsToPixels) {
     w.Record(META_SETMAPMODE, {MM_ANISOTROPIC})
         .Record(META_SETWINDOWORG, {100, 100})
@@ -220,6 +230,23 @@ TEST_F(KWmfFixture, DibBitBltCopiesPartOfItsPicture) {
     // rop, source y, x, height, width, dest y, x
     w.Raw(META_DIBBITBLT, Join({0x0020, 0x00CC, 0, 1, 1, 2, 2, 4}, dib));
     EXPECT_EQ(Play()[2], "....gb..");
+}
+
+// The old records carry a device bitmap: type, width, height, bytes a row, planes and bits a pixel, then
+// WORD-aligned rows top first. A 1-bit one takes the DC's text (0) and background (1) colours.
+TEST_F(KWmfFixture, OldBitmapRecordsPlayTheirDeviceBitmaps) {
+    // A 24-bit 3 x 1 bitmap: red, green, blue (bytes blue, green, red), its row padded to 10 bytes.
+    const std::vector<uint16_t> colour = {0, 3, 1, 10, 0x1801, 0x0000, 0x00FF, 0x00FF, 0x00FF, 0x0000};
+    // A 1-bit 4 x 2 bitmap: 1010, 0110.
+    const std::vector<uint16_t> mono = {0, 4, 2, 2, 0x0101, 0x00A0, 0x0060};
+    w.Record(META_SETTEXTCOLOR, {int(kBlue & 0xFFFF), int(kBlue >> 16)})
+        .Record(META_SETBKCOLOR, {int(kGreen & 0xFFFF), int(kGreen >> 16)})
+        // rop, source y, x, height, width, dest y, x
+        .Raw(META_BITBLT, Join({0x0020, 0x00CC, 0, 1, 1, 2, 0, 5}, colour))
+        // rop, source height, width, y, x, dest height, width, y, x
+        .Raw(META_STRETCHBLT, Join({0x0020, 0x00CC, 2, 4, 0, 0, 4, 4, 2, 0}, mono))
+        .Raw(META_BITBLT, Join({0x0020, 0x00CC, 0, 0, 1, 1, 1, 7}, {0, 3, 1, 4, 0x1801, 0, 0})); // too short
+    EXPECT_EQ(Play(), (Rows{".....gb.", "........", "gbgb....", "gbgb....", "bggb....", "bggb...."}));
 }
 
 TEST_F(KWmfFixture, DibPatternBrushShowsItsOwnColours) {
