@@ -283,7 +283,7 @@ void QRVRunView::LockBits(uint8_t** bits, uint8_t** maskBits, BITMAPINFOHEADER**
         *maskBits = nullptr;
 }
 
-QRVRect QRVRunView::MapRect(const QRVRect& rect, int32_t dx, int32_t dy) {
+QRVRect QRVRunView::ScrollRect(const QRVRect& rect, int32_t dx, int32_t dy) {
     QRVRect strip = rect;
     if (dx < 0)
         strip.left = rect.right + dx;

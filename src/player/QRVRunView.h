@@ -96,7 +96,7 @@ public:
     void LockBits(uint8_t** bits, uint8_t** maskBits, BITMAPINFOHEADER** header, QRVRect& rect) override;
     void UnlockBits(bool) override {}
     // Scrolls the window's pixels inside the page rectangle and answers the strip uncovered.
-    QRVRect MapRect(const QRVRect& rect, int32_t dx, int32_t dy) override;
+    QRVRect ScrollRect(const QRVRect& rect, int32_t dx, int32_t dy) override;
     void PaintRect(const QRVRect& rect) override;
 
     // ---- Surface owner ----

@@ -26,7 +26,7 @@ public:
     void LockBits(uint8_t** bits, uint8_t** maskBits, BITMAPINFOHEADER** header, QRVRect& rect) override;
     void LockMaskBits(uint8_t** maskBits, BITMAPINFOHEADER** maskHeader, QRVRect& rect) override;
     void UnlockBits(bool writeBack) override;
-    QRVRect MapRect(const QRVRect& rect, int32_t, int32_t) override { return rect; }
+    QRVRect ScrollRect(const QRVRect& rect, int32_t, int32_t) override { return rect; }
     void DrawTo(const QRVRect& source, const QRVRect& dest, QRVGraphicsContext* secondMask,
                 QRVGraphicsContext* target, int32_t transparency) override;
     // The bitmaps stay; the context and the memory DCs go.

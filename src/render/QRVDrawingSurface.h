@@ -26,8 +26,9 @@ public:
     virtual void SetBounds(const QRVRect& rect);
     virtual QRVGraphicsContext* GetContext() = 0;
     void LockMaskBits(uint8_t**, BITMAPINFOHEADER**, QRVRect&) override {}
-    // The part of the rectangle uncovered when its pixels move by (dx, dy); bitmaps answer it unchanged.
-    virtual QRVRect MapRect(const QRVRect& rect, int32_t dx, int32_t dy) = 0;
+    // Moves the rectangle's pixels by (dx, dy) where the owner can (a window) and answers the part left
+    // uncovered; bitmaps move nothing and answer the rectangle unchanged.
+    virtual QRVRect ScrollRect(const QRVRect& rect, int32_t dx, int32_t dy) = 0;
     virtual void PaintRect(const QRVRect& rect) = 0;
 
     // In the parent's coordinates; the unset rectangle when new.

@@ -54,7 +54,7 @@ public:
     int32_t GetDepth() override { return 24; }
     void LockBits(uint8_t**, uint8_t**, BITMAPINFOHEADER**, QRVRect&) override {}
     void UnlockBits(bool) override {}
-    QRVRect MapRect(const QRVRect& rect, int32_t, int32_t) override { return rect; }
+    QRVRect ScrollRect(const QRVRect& rect, int32_t, int32_t) override { return rect; }
     void PaintRect(const QRVRect& rect) override { m_painted.push_back(rect); }
 
     std::vector<QRVRect> m_painted;
