@@ -35,7 +35,8 @@ int CombineClip(KDC& dc, const KRegion* region, int mode) {
         s.hasClip = region != nullptr;
         s.clip = region ? *region : KRegion();
     } else {
-        if (!region)
+        // A failed call leaves the clip as it was.
+        if (!region || mode < RGN_AND || mode > RGN_DIFF)
             return ERROR;
         if (!s.hasClip) {
             // The device's whole area, so that AND and DIFF work against everything.
@@ -43,8 +44,6 @@ int CombineClip(KDC& dc, const KRegion* region, int mode) {
             s.hasClip = true;
         }
         static constexpr KRegionOp ops[] = {KRegionOp::And, KRegionOp::Or, KRegionOp::Xor, KRegionOp::Diff};
-        if (mode < RGN_AND || mode > RGN_DIFF)
-            return ERROR;
         s.clip = KRegion::Combine(s.clip, *region, ops[mode - 1]);
     }
     if (!s.hasClip)

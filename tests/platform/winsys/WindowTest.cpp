@@ -1,5 +1,7 @@
 #include "WinsysFixture.h"
 
+#include "platform/WinGdi.h"
+
 namespace {
 
 class WindowTest : public WinsysTest {};
@@ -70,8 +72,11 @@ TEST_F(WindowTest, TopLevelWindowsAreNoLargerThanTheMaximumTrackingSize) {
     const struct {
         int width, height;
         LONG expectedWidth, expectedHeight;
-    } sizes[] = {{1036, 780, 1036, 780}, {1037, 781, 1036, 780}, {16000000, 100, 1036, 100},
-                 {0x7FFFFFFF, 0x7FFFFFFF, 1036, 780}, {300, 200, 300, 200}};
+    } sizes[] = {{1036, 780, 1036, 780},
+                 {1037, 781, 1036, 780},
+                 {16000000, 100, 1036, 100},
+                 {0x7FFFFFFF, 0x7FFFFFFF, 1036, 780},
+                 {300, 200, 300, 200}};
     for (const auto& size : sizes) {
         MoveWindow(w, 10, 10, size.width, size.height, TRUE);
         EXPECT_EQ(sizeOf(w).cx, size.expectedWidth) << size.width;
@@ -227,6 +232,48 @@ TEST_F(WindowTest, InvalidationReachesChildrenOnlyWithoutClipChildren) {
     EXPECT_EQ(update.right, 5);
     EXPECT_EQ(update.bottom, 5);
     EXPECT_FALSE(GetUpdateRect(spared, &update, FALSE));
+}
+
+// A registered class answers what it was registered with, under its name in any case, until it is
+// unregistered; a name registered twice is refused.
+TEST_F(WindowTest, ClassInfoAnswersTheRegisteredClass) {
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS | CS_HREDRAW;
+    wc.lpfnWndProc = &Proc;
+    wc.cbClsExtra = 8;
+    wc.cbWndExtra = 16;
+    wc.hbrBackground = HBRUSH(GetStockObject(GRAY_BRUSH));
+    wc.lpszClassName = "Info Class";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    EXPECT_EQ(RegisterClassA(&wc), 0);
+    WNDCLASSA found{};
+    ASSERT_TRUE(GetClassInfoA(HINSTANCE(), "INFO class", &found));
+    EXPECT_EQ(found.style, UINT(CS_DBLCLKS | CS_HREDRAW));
+    EXPECT_EQ(found.lpfnWndProc, &Proc);
+    EXPECT_EQ(found.cbClsExtra, 8);
+    EXPECT_EQ(found.cbWndExtra, 16);
+    EXPECT_EQ(found.hbrBackground, wc.hbrBackground);
+    EXPECT_STREQ(found.lpszClassName, "Info Class");
+    EXPECT_FALSE(GetClassInfoA(HINSTANCE(), "No Such Class", &found));
+    EXPECT_TRUE(UnregisterClassA("Info Class", HINSTANCE()));
+    EXPECT_FALSE(GetClassInfoA(HINSTANCE(), "Info Class", &found));
+}
+
+// The cursor's display count starts at 0 and the cursor shows while it is not negative; only crossing
+// that line changes what the screen shows.
+TEST_F(WindowTest, ShowCursorCountsAndShowsTheCursorFromZeroUp) {
+    SetCursor(LoadCursorA(HINSTANCE(), IDC_ARROW));
+    const size_t before = harness->LogLinesOf("cursor").size();
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_EQ(ShowCursor(FALSE), -2);
+    EXPECT_EQ(ShowCursor(TRUE), -1);
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+    EXPECT_EQ(ShowCursor(TRUE), 1);
+    const std::vector<std::string> lines = harness->LogLinesOf("cursor");
+    ASSERT_EQ(lines.size(), before + 2);
+    EXPECT_NE(lines[before].find("\"visible\":false"), std::string::npos) << lines[before];
+    EXPECT_NE(lines[before + 1].find("\"visible\":true"), std::string::npos) << lines[before + 1];
+    ShowCursor(FALSE);
 }
 
 } // namespace
