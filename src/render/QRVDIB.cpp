@@ -1,18 +1,14 @@
 #include "render/QRVDIB.h"
 
+#include "render/QRVPalette.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr COLORREF kPaletteIndexBit = 0x01000000u;
-
 bool IsKnownDepth(int bits) {
     return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
-int32_t AbsHeight(const BITMAPINFOHEADER& h) {
-    return h.biHeight < 0 ? -h.biHeight : h.biHeight;
 }
 
 // The table of owned copies, packed DIBs and masks: the whole table for 8 bits or less, none above.
@@ -98,6 +94,10 @@ void QRVDIB::Release() {
     m_ColourCount = 0;
 }
 
+int32_t QRVDIB::AbsHeight(const BITMAPINFOHEADER& header) {
+    return header.biHeight < 0 ? -header.biHeight : header.biHeight;
+}
+
 uint32_t QRVDIB::Stride(int32_t width, int bitCount) {
     return uint32_t(((uint64_t(width) * uint64_t(bitCount) + 31) / 32) * 4);
 }
@@ -108,11 +108,11 @@ bool QRVDIB::IsAcceptable(const BITMAPINFOHEADER& h) {
         return false;
     if (h.biBitCount <= 8 && h.biClrUsed > 256)
         return false;
-    return uint64_t(Stride(h.biWidth, h.biBitCount)) * uint64_t(AbsHeight(h)) <= kMaxBytes;
+    return uint64_t(Stride(h.biWidth, h.biBitCount)) * uint64_t(QRVDIB::AbsHeight(h)) <= kMaxBytes;
 }
 
 uint8_t* QRVDIB::RowAddress(const BITMAPINFOHEADER& header, const void* bits, int32_t y) {
-    const int32_t height = AbsHeight(header);
+    const int32_t height = QRVDIB::AbsHeight(header);
     const int32_t row = header.biHeight > 0 ? height - 1 - y : y;
     return static_cast<uint8_t*>(const_cast<void*>(bits)) +
            size_t(row) * Stride(header.biWidth, header.biBitCount);
@@ -122,7 +122,7 @@ void QRVDIB::View(BITMAPINFOHEADER* header, uint8_t* bits, int colourCount) {
     m_Header = header;
     m_Bits = bits;
     m_Stride = Stride(header->biWidth, header->biBitCount);
-    m_Size = m_Stride * uint32_t(AbsHeight(*header));
+    m_Size = m_Stride * uint32_t(QRVDIB::AbsHeight(*header));
     m_ColourCount = colourCount;
 }
 
@@ -131,7 +131,7 @@ void QRVDIB::MakeOwned(const BITMAPINFOHEADER& header, int colourCount, const RG
     Release();
     const uint32_t stride = Stride(header.biWidth, header.biBitCount);
     const size_t tableBytes = size_t(colourCount) * sizeof(RGBQUAD);
-    const size_t bitsBytes = size_t(stride) * size_t(AbsHeight(header));
+    const size_t bitsBytes = size_t(stride) * size_t(QRVDIB::AbsHeight(header));
     m_Block = std::make_unique<uint8_t[]>(sizeof(BITMAPINFOHEADER) + tableBytes + bitsBytes);
     std::memset(m_Block.get(), 0, sizeof(BITMAPINFOHEADER) + tableBytes + bitsBytes);
     auto* h = reinterpret_cast<BITMAPINFOHEADER*>(m_Block.get());
@@ -161,7 +161,7 @@ void QRVDIB::Attach(const void* packedDib, size_t blockSize) {
 }
 
 int32_t QRVDIB::GetHeight() const {
-    return m_Header ? AbsHeight(*m_Header) : 0;
+    return m_Header ? QRVDIB::AbsHeight(*m_Header) : 0;
 }
 
 const RGBQUAD* QRVDIB::GetColourTable() const {
@@ -245,7 +245,7 @@ bool QRVDIB::BuildMask(const QRVDIB& image, COLORREF key) {
 // direction of each.
 bool QRVDIB::BuildMaskFromIndex(const QRVDIB& image, COLORREF key) {
     bool transparent[256] = {};
-    if (key & kPaletteIndexBit) {
+    if (key & QRVPalette::kPaletteIndexBit) {
         transparent[key & 0xFF] = true;
     } else {
         const RGBQUAD* table = image.GetColourTable();

@@ -63,6 +63,8 @@ public:
 
     // Bytes per row, a multiple of 4.
     static uint32_t Stride(int32_t width, int bitCount);
+    // Rows of a header's picture, whichever way up it is stored.
+    static int32_t AbsHeight(const BITMAPINFOHEADER& header);
     // The row of picture line y (0 the top line) in bits laid out as the header says.
     static uint8_t* RowAddress(const BITMAPINFOHEADER& header, const void* bits, int32_t y);
     // Known depth and within the size caps.

@@ -8,12 +8,8 @@
 
 namespace {
 
-int32_t AbsHeight(const BITMAPINFOHEADER& h) {
-    return h.biHeight < 0 ? -h.biHeight : h.biHeight;
-}
-
 RECT WholeBitmap(const BITMAPINFOHEADER& h) {
-    return RECT{0, 0, h.biWidth, AbsHeight(h)};
+    return RECT{0, 0, h.biWidth, QRVDIB::AbsHeight(h)};
 }
 
 uint8_t ClampChannel(int value) {
@@ -81,8 +77,8 @@ bool QRVDitherConverter::Convert(const BITMAPINFOHEADER* source, BITMAPINFOHEADE
     const int32_t skipTop = std::max({0, -s.top, -d.top});
     const int32_t width =
         std::min({s.right - s.left, source->biWidth - s.left, destination->biWidth - d.left});
-    const int32_t height =
-        std::min({s.bottom - s.top, AbsHeight(*source) - s.top, AbsHeight(*destination) - d.top});
+    const int32_t height = std::min(
+        {s.bottom - s.top, QRVDIB::AbsHeight(*source) - s.top, QRVDIB::AbsHeight(*destination) - d.top});
     for (int32_t row = height - 1; row >= skipTop; --row) {
         const uint8_t* from = QRVDIB::RowAddress(*source, sourceBits, s.top + row) + 3 * (s.left + skipLeft);
         uint8_t* to = QRVDIB::RowAddress(*destination, destinationBits, d.top + row) + d.left + skipLeft;

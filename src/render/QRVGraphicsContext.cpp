@@ -36,10 +36,6 @@ bool CopyArea(HDC target, const QRVRect& dest, HDC source, const QRVRect& from, 
                       from.top, from.GetWidth(), from.GetHeight(), rop);
 }
 
-int32_t AbsHeight(const BITMAPINFOHEADER& h) {
-    return h.biHeight < 0 ? -h.biHeight : h.biHeight;
-}
-
 // Pixels locked from a context, placed in drawing coordinates.
 struct KLockedArea {
     uint8_t* bits = nullptr;
@@ -60,7 +56,7 @@ struct KLockedArea {
         if (!header)
             return QRVRect(0, 0, 0, 0);
         return QRVRect(rect.left, rect.top, rect.left + std::min(rect.GetWidth(), header->biWidth),
-                       rect.top + std::min(rect.GetHeight(), AbsHeight(*header)));
+                       rect.top + std::min(rect.GetHeight(), QRVDIB::AbsHeight(*header)));
     }
     uint8_t* Pixels(int32_t x, int32_t y) const {
         return QRVDIB::RowAddress(*header, bits, y - rect.top) +

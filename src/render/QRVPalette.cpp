@@ -39,8 +39,6 @@ constexpr uint32_t kDefaultColours[256] = {
     0x00ff00, 0xffff00, 0x0000ff, 0xff00ff, 0x00ffff, 0xffffff,
 };
 
-constexpr COLORREF kPaletteIndexBit = 0x01000000u;
-
 } // namespace
 
 QRVPalette::QRVPalette() = default;

@@ -13,6 +13,9 @@ class QRVFile;
 
 class QRVPalette {
 public:
+    // A colour with this bit set names a palette index in its low byte.
+    static constexpr COLORREF kPaletteIndexBit = 0x01000000u;
+
     static constexpr int kMaxColours = 256;
     static constexpr int kInverseTableSize = 32768;
 

@@ -60,10 +60,6 @@ const char* GenericFamily(BYTE pitchAndFamily) {
     return "DejaVu Sans";
 }
 
-std::string FaceNameOf(const LOGFONTA& font) {
-    return std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
-}
-
 std::string StringOf(FcPattern* pattern, const char* object, int n = 0) {
     FcChar8* value = nullptr;
     if (FcPatternGetString(pattern, object, n, &value) != FcResultMatch || !value)

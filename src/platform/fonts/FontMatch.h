@@ -4,9 +4,15 @@
 #include "platform/WinGdi.h"
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
+
+// The face name of a logical font; the name need not end within its field.
+inline std::string FaceNameOf(const LOGFONTA& font) {
+    return std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
+}
 
 // One face of a font file, as fontconfig lists it.
 struct KFaceFile {

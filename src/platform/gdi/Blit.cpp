@@ -5,14 +5,6 @@
 
 namespace {
 
-// 8x8 hatch bitmaps, one byte a row, most significant bit leftmost.
-constexpr uint8_t kHatches[6][8] = {{0xFF, 0, 0, 0, 0, 0, 0, 0},                       // HS_HORIZONTAL
-                                    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},  // HS_VERTICAL
-                                    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // HS_FDIAGONAL
-                                    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // HS_BDIAGONAL
-                                    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},  // HS_CROSS
-                                    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}}; // HS_DIAGCROSS
-
 uint32_t EncodeFor(const KDcState& s, const KTarget& target, COLORREF color) {
     return EncodeColor(*target.bmp, ResolveColor(s, target, color));
 }
@@ -192,7 +184,7 @@ bool RealizeBrush(const KDcState& s, const KTarget& target, const KBrushObject& 
         std::vector<uint32_t> tile(64);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                tile[y * 8 + x] = (kHatches[brush.hatch][y] & (0x80 >> x)) ? ink : paper;
+                tile[y * 8 + x] = (kHatchRows[brush.hatch][y] & (0x80 >> x)) ? ink : paper;
         out.SetTile(dst, std::move(tile), 8, 8, s.brushOrg);
         return true;
     }
@@ -237,17 +229,15 @@ bool BlitToTarget(const KDcState& dstState, KTarget& target, int32_t dx, int32_t
     if (sw == 0 || sh == 0)
         return false;
     const RECT visible = target.visible.Box();
-    const RECT shown{std::max(dstRect.left, visible.left), std::max(dstRect.top, visible.top),
-                     std::min(dstRect.right, visible.right), std::min(dstRect.bottom, visible.bottom)};
-    if (shown.left >= shown.right || shown.top >= shown.bottom)
+    RECT shown;
+    if (!IntersectRect(&shown, &dstRect, &visible))
         return true;
     // Overlapping pixels of one bitmap are read from a copy so that no row reads what this blit wrote.
     KBitmap copy;
     if (src->bits == target.bmp->bits) {
-        RECT area = Normalised(sx, sy, sw, sh);
-        area = RECT{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, src->width),
-                    std::min(area.bottom, src->height)};
-        if (area.left >= area.right || area.top >= area.bottom)
+        const RECT wanted = Normalised(sx, sy, sw, sh), whole = src->Bounds();
+        RECT area;
+        if (!IntersectRect(&area, &wanted, &whole))
             return true;
         POINT shift;
         copy = CopyOfArea(*src, area, shift);

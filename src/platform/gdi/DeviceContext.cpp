@@ -178,8 +178,7 @@ bool AcquireTarget(KDC& dc, KTarget& target) {
         if (dc.kind != KDcKind::Window || !AcquireWindowPixels(dc, target, client))
             return false;
         const RECT surface = target.bmp->Bounds();
-        bounds = RECT{std::max(client.left, surface.left), std::max(client.top, surface.top),
-                      std::min(client.right, surface.right), std::min(client.bottom, surface.bottom)};
+        IntersectRect(&bounds, &client, &surface);
         bounds = RECT{bounds.left - target.offset.x, bounds.top - target.offset.y,
                       bounds.right - target.offset.x, bounds.bottom - target.offset.y};
         target.snapBits = ScreenBits() < 24 ? ScreenBits() : 0;

@@ -6,6 +6,14 @@
 
 #include <memory>
 
+// The 8 x 8 hatch patterns from HS_HORIZONTAL to HS_DIAGCROSS, one byte a row, leftmost pixel in the top bit.
+inline constexpr uint8_t kHatchRows[6][8] = {{0xFF, 0, 0, 0, 0, 0, 0, 0},
+                                             {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+                                             {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
+                                             {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+                                             {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+                                             {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
+
 // Bytes a pixel takes in a row's working form: formats below 8 bits get one byte per pixel.
 inline int WorkBytes(const KBitmap& b) {
     return b.bpp() < 8 ? 1 : b.bpp() / 8;

@@ -6,12 +6,8 @@
 namespace {
 
 RECT Intersection(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
+    RECT r;
+    IntersectRect(&r, &a, &b);
     return r;
 }
 

@@ -66,18 +66,13 @@ void PaintSolid(KShapeCall& call, const KRegion& area, COLORREF color) {
 
 // The hatch lines of area: a hatched brush with a transparent background paints only these.
 KRegion HatchLines(const KRegion& area, int hatch, POINT origin) {
-    static constexpr uint8_t kRows[6][8] = {{0xFF, 0, 0, 0, 0, 0, 0, 0},
-                                            {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
-                                            {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
-                                            {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
-                                            {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
-                                            {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
     std::vector<POINT> pixels;
     for (const KBand& band : area.Bands())
         for (int32_t y = band.top; y < band.bottom; ++y)
             for (const KSpan& span : band.spans)
                 for (int32_t x = span.left; x < span.right; ++x)
-                    if (kRows[hatch][((y - origin.y) % 8 + 8) % 8] & (0x80 >> (((x - origin.x) % 8 + 8) % 8)))
+                    if (kHatchRows[hatch][((y - origin.y) % 8 + 8) % 8] &
+                        (0x80 >> (((x - origin.x) % 8 + 8) % 8)))
                         pixels.push_back(POINT{x, y});
     return RegionFromPixels(std::move(pixels));
 }

@@ -1,4 +1,5 @@
 #include "platform/WinBase.h"
+#include "platform/fonts/FontMatch.h"
 #include "platform/gdi/TextInternal.h"
 
 #include <algorithm>
@@ -18,10 +19,6 @@ LOGFONTA MakeLogFont(LONG height, LONG width, LONG weight, BYTE charSet, BYTE pi
     lf.lfPitchAndFamily = pitchAndFamily;
     std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
     return lf;
-}
-
-std::string FaceNameOf(const LOGFONTA& lf) {
-    return std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
 }
 
 // Scales a logical size by the DC's mapping on one axis, keeping its sign; non-zero stays non-zero.

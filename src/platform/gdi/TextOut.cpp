@@ -159,11 +159,6 @@ KRegion GlyphRegion(const std::vector<KPlacedGlyph>& placed, const RECT& area) {
     return KRegion::FromRows(area.top, rows);
 }
 
-RECT Intersect(const RECT& a, const RECT& b) {
-    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                std::min(a.bottom, b.bottom)};
-}
-
 void PaintArea(KDC& dc, KTarget& target, const KRegion& area, COLORREF color) {
     if (area.IsEmpty())
         return;
@@ -258,9 +253,11 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
         RECT bounds;
         const std::vector<KPlacedGlyph> placed =
             PlaceGlyphs(text, static_cast<int>(count), layout, frame, bounds);
-        RECT area = Intersect(bounds, target.visible.Box());
+        const RECT shown = target.visible.Box();
+        RECT area;
+        IntersectRect(&area, &bounds, &shown);
         if (clipped)
-            area = Intersect(area, clipRect);
+            IntersectRect(&area, &area, &clipRect);
         KRegion ink = GlyphRegion(placed, area);
         if (count > 0)
             DrawLines(layout, frame, limit, ink);

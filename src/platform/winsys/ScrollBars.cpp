@@ -252,12 +252,6 @@ RECT Offset(RECT r, LONG dx, LONG dy) {
     return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
-RECT Intersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    return (r.right <= r.left || r.bottom <= r.top) ? RECT{} : r;
-}
-
 POINT FrameOriginOnScreen(const KWindow* w) {
     RECT frame{};
     GetWindowRect(w->hwnd, &frame);
@@ -276,12 +270,15 @@ template <class Paint> void PaintNonClient(KWindow* w, const RECT& inWindow, Pai
     const POINT topOrigin = ClientOriginOnScreen(top);
     const POINT frame = FrameOriginOnScreen(w);
     const RECT target = Offset(inWindow, frame.x - topOrigin.x, frame.y - topOrigin.y);
-    RECT clip = Intersect(target, RECT{0, 0, surface.width, surface.height});
+    const RECT whole{0, 0, surface.width, surface.height};
+    RECT clip;
+    IntersectRect(&clip, &target, &whole);
     for (KWindow* a = LookupWindow(w->parent); a; a = LookupWindow(a->parent)) {
         RECT client{};
         GetClientRect(a->hwnd, &client);
         const POINT o = ClientOriginOnScreen(a);
-        clip = Intersect(clip, Offset(client, o.x - topOrigin.x, o.y - topOrigin.y));
+        const RECT ancestor = Offset(client, o.x - topOrigin.x, o.y - topOrigin.y);
+        IntersectRect(&clip, &clip, &ancestor);
     }
     if (clip.right <= clip.left) {
         return;

@@ -1,4 +1,5 @@
 // Window classes, windows, their geometry, visibility, painting, focus, capture and activation.
+#include "platform/WinRect.h"
 #include "platform/WinTime.h"
 #include "platform/WindowSurfaces.h"
 #include "platform/winsys/Caret.h"
@@ -74,12 +75,6 @@ bool RectEmpty(const RECT& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
-RECT Intersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    return RectEmpty(r) ? RECT{} : r;
-}
-
 RECT Union(const RECT& a, const RECT& b) {
     if (RectEmpty(a)) {
         return b;
@@ -138,7 +133,8 @@ RECT SizedRect(const KWindow* w, int x, int y, int width, int height) {
         bottom = std::min<int64_t>(bottom, int64_t{y} + GetSystemMetrics(SM_CYMAXTRACK));
     }
     constexpr int64_t kLimit = std::numeric_limits<LONG>::max();
-    return RECT{x, y, static_cast<LONG>(std::min(right, kLimit)), static_cast<LONG>(std::min(bottom, kLimit))};
+    return RECT{x, y, static_cast<LONG>(std::min(right, kLimit)),
+                static_cast<LONG>(std::min(bottom, kLimit))};
 }
 
 void SendSizeAndMove(KWindow* w) {
@@ -320,8 +316,11 @@ void ShowChanged(KWindow* w, bool show) {
 }
 
 void InvalidateWindowArea(KWindow* w, const RECT* clientArea, bool erase) {
-    RECT all = ClientSizeRect(w);
-    RECT area = clientArea ? Intersect(*clientArea, all) : all;
+    const RECT all = ClientSizeRect(w);
+    RECT area = all;
+    if (clientArea) {
+        IntersectRect(&area, clientArea, &all);
+    }
     if (RectEmpty(area)) {
         return;
     }
@@ -337,7 +336,8 @@ void InvalidateWindowArea(KWindow* w, const RECT* clientArea, bool erase) {
         if (!c || !(c->style & WS_VISIBLE)) {
             continue;
         }
-        RECT childArea = Intersect(area, c->rect);
+        RECT childArea;
+        IntersectRect(&childArea, &area, &c->rect);
         if (RectEmpty(childArea)) {
             continue;
         }
@@ -358,7 +358,8 @@ void PlaceWindow(KWindow* w, RECT newRect, bool repaint) {
     w->rect = newRect;
     ResizeSurfaceToClient(w);
     if (sized && w->hasInvalid) {
-        w->invalid = Intersect(w->invalid, ClientSizeRect(w));
+        const RECT client = ClientSizeRect(w);
+        IntersectRect(&w->invalid, &w->invalid, &client);
         w->hasInvalid = !RectEmpty(w->invalid);
     }
     if (IsScreenWindow(w)) {
@@ -458,7 +459,7 @@ void NoteFrameChanged(KWindow* w, const RECT& oldClient) {
     ResizeSurfaceToClient(w);
     const RECT size = ClientSizeRect(w);
     if (w->hasInvalid) {
-        w->invalid = Intersect(w->invalid, size);
+        IntersectRect(&w->invalid, &w->invalid, &size);
         w->hasInvalid = !RectEmpty(w->invalid);
     }
     // What a bar gave back to the client area has to be painted.
@@ -550,7 +551,8 @@ KSurface* GetWindowDrawSurface(HWND hwnd, POINT* clientOriginOnSurface, RECT* cl
     RECT visible = Offset(ClientSizeRect(w), origin.x, origin.y);
     for (KWindow* a = LookupWindow(w->parent); a; a = LookupWindow(a->parent)) {
         POINT ao = ClientOriginOnScreen(a);
-        visible = Intersect(visible, Offset(ClientSizeRect(a), ao.x - topOrigin.x, ao.y - topOrigin.y));
+        const RECT ancestor = Offset(ClientSizeRect(a), ao.x - topOrigin.x, ao.y - topOrigin.y);
+        IntersectRect(&visible, &visible, &ancestor);
     }
     if (clientOriginOnSurface) {
         *clientOriginOnSurface = origin;
@@ -566,7 +568,9 @@ void MarkWindowSurfaceDamaged(HWND hwnd, const RECT& rectOnSurface) {
     if (!top || !top->surface) {
         return;
     }
-    RECT r = Intersect(rectOnSurface, RECT{0, 0, top->surface->width, top->surface->height});
+    const RECT surface{0, 0, top->surface->width, top->surface->height};
+    RECT r;
+    IntersectRect(&r, &rectOnSurface, &surface);
     if (RectEmpty(r)) {
         return;
     }
