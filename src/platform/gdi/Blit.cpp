@@ -34,9 +34,9 @@ KBitmap CopyOfArea(const KBitmap& src, const RECT& area, POINT& shift) {
     return copy;
 }
 
-// Coordinates reach 2^27 each way; a point past that is taken at the limit, which lies outside every
-// bitmap, so that end points and extents never wrap.
-constexpr int64_t kCoordinateLimit = int64_t{1} << 27;
+// Coordinates are held within 2^30 each way; a point past that is taken at the limit, which lies outside
+// every bitmap, so that end points and extents never wrap.
+constexpr int64_t kCoordinateLimit = (int64_t{1} << 30) - 1;
 
 POINT LimitedPoint(int64_t x, int64_t y) {
     return POINT{static_cast<LONG>(std::clamp(x, -kCoordinateLimit, kCoordinateLimit)),
