@@ -168,8 +168,9 @@ uint16_t readPcxFile(QRVImportContext& context, KXFile& file) {
         return status;
     std::vector<uint8_t> line(size_t(bytesPerLine) * planes);
     KRunSource source(in);
-    // Rows after the end of the data stay zero, as the block was made.
-    for (int32_t y = 0; y < height && !source.Ended(); ++y) {
+    // Rows after the end of the data, and every row of scan lines without bytes, stay zero as the block was
+    // made.
+    for (int32_t y = 0; y < height && !source.Ended() && !line.empty(); ++y) {
         source.Expand(line.data(), uint32_t(line.size()));
         PlaceLine(line.data(), bytesPerLine, planes, bitsPerPlane, outBits, width, dib.Row(y), dib.Stride());
     }
