@@ -1,9 +1,16 @@
 // A whole 800x600 page composed again through the view's screen buffer and copied to its window.
 #include "events/QRVActionKinds.h"
 #include "model/QRVPlayerPublication.h"
+#include "objects/QRVGraphicalObject.h"
+#include "objects/QRVPlayerObject.h"
 #include "player/QRVPlayerApp.h"
 #include "player/QRVPlayerView.h"
 #include "qrvdemo/PublicationRootWriter.h"
+#include "render/QRVGraphicsContext.h"
+#include "resources/QRVClassRegistry.h"
+#include "support/builder/ModelWriters.h"
+#include "support/builder/ObjectWriters.h"
+#include "support/builder/PageWriters.h"
 #include "support/builder/PublicationBuilder.h"
 #include "support/headless/Harness.h"
 
@@ -50,8 +57,8 @@ std::string WritePublication() {
     return path;
 }
 
-void BM_RecomposeWholePage(benchmark::State& state) {
-    const std::string path = WritePublication();
+// Shows the publication's first page and composes it again, whole, in each iteration.
+void RecomposeFirstPage(benchmark::State& state, const std::string& path, int64_t objectsPerPage) {
     KHeadlessHarness harness;
     KPageApp app;
     if (!app.ShowFirstPage(path)) {
@@ -63,10 +70,78 @@ void BM_RecomposeWholePage(benchmark::State& state) {
         view.InvalidateAll();
         view.Update();
     }
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(state.iterations() * objectsPerPage);
     std::remove(path.c_str());
 }
+
+void BM_RecomposeWholePage(benchmark::State& state) {
+    RecomposeFirstPage(state, WritePublication(), 1);
+}
 BENCHMARK(BM_RecomposeWholePage)->Unit(benchmark::kMicrosecond);
+
+// A page object that fills its rectangle with one colour, as an opaque picture would.
+class KBenchFill : public QRVGraphicalObject {
+public:
+    static constexpr int16_t kKind = 98;
+    KBenchFill(uint32_t classWord, int32_t number) : QRVGraphicalObject(classWord, number) {}
+    void Paint(const QRVRect& clip, QRVGraphicsContext& context) override {
+        QRVRect area;
+        if (area.SetIntersection(clip, GetBounds())) {
+            const COLORREF colour = RGB(GetCode().m_Number * 12, 255 - GetCode().m_Number * 12, 128);
+            context.SetSolidBrush(colour);
+            context.SetSolidPen(colour);
+            context.DrawRectangle(area);
+        }
+        QRVGraphicalObject::Paint(clip, context);
+    }
+    bool HasNoPicture(bool) override { return false; }
+};
+using KPlayerBenchFill = QRVPlayerObject<KBenchFill, QRVGraphicalObject::QRVGraphicalObjectProperties>;
+const QRVClassRegistration benchFillRegistration(1, KBenchFill::kKind, QRVCreateObject<KPlayerBenchFill>);
+
+constexpr int32_t kObjectCount = 20;
+
+// An 800x600 page of twenty overlapping objects, the first covering the whole page; composed objects
+// have own surfaces, opacity 128 and a shadow.
+std::string WriteObjectPage(bool composed) {
+    qrvbuild::PublicationBuilder builder;
+    qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(builder.Root(), 24);
+    qrvbuild::PublicationPropertiesFields properties;
+    properties.width = 800;
+    properties.height = 600;
+    qrvbuild::AddPublicationProperties(publication, properties,
+                                       qrvbuild::PublicationPropertiesData(properties));
+    qrvbuild::FolderBuilder& chapter = qrvbuild::AddChapter(
+        publication, 1, qrvbuild::ChapterPropertiesData(qrvbuild::ChapterPropertiesFields()), {});
+    qrvbuild::PageFields pageFields;
+    pageFields.right = 800;
+    pageFields.bottom = 600;
+    qrvbuild::FolderBuilder& page = qrvbuild::AddPage(chapter, 1, qrvbuild::PageData(pageFields));
+    for (int32_t i = 0; i < kObjectCount; ++i) {
+        qrvbuild::GraphicalObjectFields fields;
+        fields.left = i == 0 ? 0 : 20 * i;
+        fields.top = i == 0 ? 0 : 15 * i;
+        fields.right = i == 0 ? 800 : fields.left + 400;
+        fields.bottom = i == 0 ? 600 : fields.top + 300;
+        if (composed && i != 0) {
+            fields.opacity = 128;
+            fields.shadowX = 6;
+            fields.shadowY = 4;
+        }
+        qrvbuild::FolderBuilder& object =
+            page.Record(1, KBenchFill::kKind, i + 1, qrvbuild::GraphicalData(fields));
+        qrvbuild::AddGraphicalSubFolders(object, fields);
+    }
+    const std::string path = composed ? "/tmp/qrv_bench_composed.qrv" : "/tmp/qrv_bench_objects.qrv";
+    builder.WriteFile(path);
+    return path;
+}
+
+void BM_RecomposePage(benchmark::State& state, bool composed) {
+    RecomposeFirstPage(state, WriteObjectPage(composed), kObjectCount);
+}
+BENCHMARK_CAPTURE(BM_RecomposePage, objects / 800x600, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RecomposePage, composed / 800x600, true)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

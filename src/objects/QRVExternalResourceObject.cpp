@@ -68,8 +68,3 @@ bool QRVExternalResourceObject::ResolvePath(KXString& path) {
     QRVPlayerFileManager* manager = g_pQRVApp ? g_pQRVApp->GetFileManager() : nullptr;
     return manager && manager->ResolvePath(KindProperties().m_Identifier, path);
 }
-
-QRVPlayerExternalResourceObject::QRVPlayerExternalResourceObject(const QRVPlayerExternalResourceObject& other)
-    : QRVExternalResourceObject(other) {
-    m_Properties.CopyFrom(other.m_Properties);
-}

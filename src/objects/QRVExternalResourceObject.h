@@ -3,6 +3,7 @@
 
 #include "model/QRVObjectProperties.h"
 #include "model/QRVResourceObject.h"
+#include "objects/QRVPlayerObject.h"
 #include "resources/QRVExternalResourceIdentifier.h"
 
 #include <cstdint>
@@ -30,9 +31,10 @@ public:
     bool RegisterForPage(const QRVObjectCode& pageCode) override;
     bool IsOwnClass() const override;
     bool ResolvePath(KXString& path) override;
-    virtual QRVExternalResourceObjectProperties& GetKindProperties() = 0;
+    // The record that the player class embeds.
     const QRVExternalResourceObjectProperties& KindProperties() const {
-        return const_cast<QRVExternalResourceObject*>(this)->GetKindProperties();
+        return *static_cast<const QRVExternalResourceObjectProperties*>(
+            const_cast<QRVExternalResourceObject*>(this)->GetProperties());
     }
 
 private:
@@ -40,16 +42,7 @@ private:
     uint32_t OpenResource(uint32_t blockSize);
 };
 
-class QRVPlayerExternalResourceObject : public QRVExternalResourceObject {
-public:
-    using QRVExternalResourceObject::QRVExternalResourceObject;
-    // Copies the record.
-    QRVPlayerExternalResourceObject(const QRVPlayerExternalResourceObject& other);
-
-    QRVObject* Clone() const override { return new QRVPlayerExternalResourceObject(*this); }
-    QRVExternalResourceObjectProperties& GetKindProperties() override { return m_Properties; }
-    QRVObjectProperties* GetProperties() override { return &m_Properties; }
-
-private:
-    QRVExternalResourceObjectProperties m_Properties;
-};
+// The stored class, on the player-class pattern.
+using QRVPlayerExternalResourceObject =
+    QRVPlayerObject<QRVExternalResourceObject,
+                    QRVExternalResourceObject::QRVExternalResourceObjectProperties>;

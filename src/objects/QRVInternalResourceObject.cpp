@@ -60,8 +60,3 @@ bool QRVInternalResourceObject::IsOwnClass() const {
     const QRVObjectCode code = GetCode();
     return code.m_Category == kCategory && code.m_Kind == kInternalKind;
 }
-
-QRVPlayerInternalResourceObject::QRVPlayerInternalResourceObject(const QRVPlayerInternalResourceObject& other)
-    : QRVInternalResourceObject(other) {
-    m_Properties.CopyFrom(other.m_Properties);
-}

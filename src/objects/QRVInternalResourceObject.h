@@ -3,6 +3,7 @@
 
 #include "model/QRVObjectProperties.h"
 #include "model/QRVResourceObject.h"
+#include "objects/QRVPlayerObject.h"
 #include "resources/QRVInternalResourceIdentifier.h"
 
 #include <cstdint>
@@ -27,25 +28,17 @@ public:
     int32_t GetResourceKind() const override;
     bool RegisterForPage(const QRVObjectCode& pageCode) override;
     bool IsOwnClass() const override;
-    virtual QRVInternalResourceObjectProperties& GetKindProperties() = 0;
+    // The record that the player class embeds.
     const QRVInternalResourceObjectProperties& KindProperties() const {
-        return const_cast<QRVInternalResourceObject*>(this)->GetKindProperties();
+        return *static_cast<const QRVInternalResourceObjectProperties*>(
+            const_cast<QRVInternalResourceObject*>(this)->GetProperties());
     }
 
 private:
     uint32_t OpenResource(uint32_t blockSize);
 };
 
-class QRVPlayerInternalResourceObject : public QRVInternalResourceObject {
-public:
-    using QRVInternalResourceObject::QRVInternalResourceObject;
-    // Copies the record.
-    QRVPlayerInternalResourceObject(const QRVPlayerInternalResourceObject& other);
-
-    QRVObject* Clone() const override { return new QRVPlayerInternalResourceObject(*this); }
-    QRVInternalResourceObjectProperties& GetKindProperties() override { return m_Properties; }
-    QRVObjectProperties* GetProperties() override { return &m_Properties; }
-
-private:
-    QRVInternalResourceObjectProperties m_Properties;
-};
+// The stored class, on the player-class pattern.
+using QRVPlayerInternalResourceObject =
+    QRVPlayerObject<QRVInternalResourceObject,
+                    QRVInternalResourceObject::QRVInternalResourceObjectProperties>;

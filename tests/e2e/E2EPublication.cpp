@@ -68,8 +68,12 @@ bool Publication::Write(const std::string& path) const {
     for (const Chapter& chapter : chapters) {
         qrvbuild::FolderBuilder& folder =
             qrvbuild::AddChapter(publication, chapter.number, ChapterRecord(chapter), {});
-        for (const Page& page : chapter.pages)
-            qrvbuild::AddPageWithEvents(folder, page.number, PageRecord(page), page.behaviour);
+        for (const Page& page : chapter.pages) {
+            qrvbuild::FolderBuilder& pageFolder =
+                qrvbuild::AddPageWithEvents(folder, page.number, PageRecord(page), page.behaviour);
+            if (page.objects)
+                page.objects(pageFolder);
+        }
     }
     return builder.WriteFile(path);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct Page {
     qrvbuild::PageBehaviour behaviour;
     // The page's design rectangle.
     int32_t left = 0, top = 0, right = kPageWidth, bottom = kPageHeight;
+    // Writes the page's objects into its folder; none when empty.
+    std::function<void(qrvbuild::FolderBuilder&)> objects;
 };
 
 struct Chapter {

@@ -13,7 +13,8 @@ using e2e::ColouredPage;
 using e2e::PageCode;
 
 constexpr uint32_t kRed = 0x000000FF, kGreen = 0x0000FF00;
-constexpr uint32_t kFileVersion = 0x04000000;
+// The version the end-to-end publications are written in; actions carry their extra field.
+constexpr uint32_t kFileVersion = 0x04000003;
 // The page of 200 x 100 lies centred in the 640 x 480 client area of the main window, whose top-left is at
 // (192, 153) on the screen: the page's top-left is at (412, 343).
 constexpr int kPageX = 412, kPageY = 343;
@@ -24,13 +25,16 @@ const std::string kBeside = std::to_string(kPageX + 150) + " " + std::to_string(
 const std::string kOffWindow = "5 5";
 
 qrvbuild::ObjectEvent Beeps(uint16_t mouseCode) {
-    return {{qrvbuild::BeepAction(kFileVersion)}, qrvbuild::eventkind::kMouse,
+    return {{qrvbuild::BeepAction(kFileVersion)},
+            qrvbuild::eventkind::kMouse,
             qrvbuild::MouseTriggerRecord(mouseCode)};
 }
 
 e2e::Page PageWithHotSpot(uint32_t colour, const qrvbuild::HotSpotFields& hotSpot) {
     e2e::Page page = ColouredPage(1, colour);
-    page.objects = [hotSpot](qrvbuild::FolderBuilder& folder) { qrvbuild::AddSimpleHotSpot(folder, 1, hotSpot); };
+    page.objects = [hotSpot](qrvbuild::FolderBuilder& folder) {
+        qrvbuild::AddSimpleHotSpot(folder, 1, hotSpot);
+    };
     return page;
 }
 
@@ -47,16 +51,17 @@ protected:
 
 TEST_F(HotSpotRunTest, ClicksWithModifiersFireTheirEventsAndALeftClickTurnsThePage) {
     qrvbuild::HotSpotFields hotSpot;
-    hotSpot.graphical.events = {Beeps(0x11),  // left down with Ctrl
-                                Beeps(5),     // right button up
-                                Beeps(0x43),  // left double-click with Shift
+    hotSpot.graphical.events = {Beeps(0x11), // left down with Ctrl
+                                Beeps(5),    // right button up
+                                Beeps(0x43), // left double-click with Shift
                                 {{qrvbuild::GotoPageAction(PageCode(2), kFileVersion)},
                                  qrvbuild::eventkind::kMouse,
                                  qrvbuild::MouseTriggerRecord(2)}};
     const std::string script = "200 move " + kInside + "\n300 keydown CONTROL\n400 click " + kInside +
-                               "\n500 keyup CONTROL\n600 rclick " + kInside + "\n800 keydown SHIFT\n900 dblclick " +
-                               kInside + "\n1000 keyup SHIFT\n1100 shot " + ShotPath("before.png") +
-                               "\n1200 click " + kInside + "\n1500 shot " + ShotPath("after.png") + "\n1600 end\n";
+                               "\n500 keyup CONTROL\n600 rclick " + kInside +
+                               "\n800 keydown SHIFT\n900 dblclick " + kInside +
+                               "\n1000 keyup SHIFT\n1100 shot " + ShotPath("before.png") + "\n1800 click " +
+                               kInside + "\n2100 shot " + ShotPath("after.png") + "\n2200 end\n";
     PlayPage(PageWithHotSpot(kRed, hotSpot), script);
     const std::vector<long> beeps = BeepTimes();
     ASSERT_EQ(beeps.size(), 3u) << "Ctrl-click, right-click and Shift-double-click; the held keys change "

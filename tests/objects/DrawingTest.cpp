@@ -106,6 +106,58 @@ TEST_F(DrawingTest, ObjectsMarkTheirParentAndSiblings) {
     EXPECT_TRUE(Object(6).IsNotOpaque());
 }
 
+// Resource children, as a key image names them: an internal item (a folder number and its kind) or an
+// outside file (its identifier's record, then the word).
+void AddInternalResource(qrvbuild::FolderBuilder& owner, int32_t number, uint8_t kind) {
+    owner.Record(4, 1, number, qrvbuild::FieldWriter().I32(7).U8(kind));
+}
+
+void AddExternalResource(qrvbuild::FolderBuilder& owner, int32_t number, const std::string& path,
+                         int8_t kind) {
+    qrvbuild::FolderBuilder& object = owner.Record(4, 0, number, qrvbuild::FieldWriter().U32(0));
+    qrvbuild::AddResourceIdentifier(object, qrvbuild::ResourceIdentifierRecord({path, -1, kind}));
+}
+
+// A hot spot that shows its key image only: whether the child counts as a picture, and whether the
+// picture covers the rectangle, decide its flags.
+TEST_F(DrawingTest, AKeyImageChildDecidesWhetherTheObjectShowsAPicture) {
+    struct KeyRow {
+        const char* name;
+        std::function<void(qrvbuild::FolderBuilder&)> addChild;
+        uint8_t drawMode;
+        uint32_t flags;
+    };
+    const KeyRow rows[] = {
+        {"no child", [](qrvbuild::FolderBuilder&) {}, 2, 0x1007},
+        {"internal picture tiled", [](qrvbuild::FolderBuilder& o) { AddInternalResource(o, 9, 2); }, 2, 0x2},
+        {"internal picture centred", [](qrvbuild::FolderBuilder& o) { AddInternalResource(o, 9, 2); }, 3,
+         0x7},
+        {"internal metafile tiled", [](qrvbuild::FolderBuilder& o) { AddInternalResource(o, 9, 3); }, 2, 0x7},
+        {"outside file without a path", [](qrvbuild::FolderBuilder& o) { AddExternalResource(o, 9, "", 2); },
+         2, 0x1007},
+        {"outside picture tiled", [](qrvbuild::FolderBuilder& o) { AddExternalResource(o, 9, "a.bmp", 2); },
+         2, 0x2},
+        {"outside drawing tiled", [](qrvbuild::FolderBuilder& o) { AddExternalResource(o, 9, "a.cgm", 14); },
+         2, 0x7},
+    };
+    int32_t number = 0;
+    for (const KeyRow& row : rows) {
+        qrvbuild::HotSpotFields keyed;
+        keyed.graphical.keyImage = {4, 1, 9};
+        if (std::string(row.name).find("outside") != std::string::npos)
+            keyed.graphical.keyImage = {4, 0, 9};
+        keyed.graphical.placement.drawMode = row.drawMode;
+        row.addChild(qrvbuild::AddSimpleHotSpot(AddPage(++number), 1, keyed));
+    }
+    ObjectApp& app = Play();
+    number = 0;
+    for (const KeyRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(app.Goto(++number), 1);
+        EXPECT_EQ(Object(1).GetDrawFlags().m_Flags, row.flags);
+    }
+}
+
 struct PixelRow {
     int16_t opacity;
     COLORREF expected;
