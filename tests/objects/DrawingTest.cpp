@@ -3,6 +3,7 @@
 #include "ObjectTestSupport.h"
 
 #include "render/QRVBitmapGraphicalObjectSurface.h"
+#include "render/QRVPalette.h"
 #include "render/QRVScreenBuffer.h"
 
 #include <functional>
@@ -261,6 +262,32 @@ TEST_F(DrawingTest, ChildrenFillTheirParentAndFollowIt) {
     EXPECT_EQ(Object(2).GetBounds(), QRVRect(20, 10, 60, 50));
     Object(1).SetBounds(QRVRect(30, 10, 70, 50));
     EXPECT_EQ(Object(2).GetBounds(), QRVRect(30, 10, 70, 50));
+}
+
+// A publication of colour depth 8 brings its own colours; the player hands them out as the application's
+// palette, and objects are composed through it.
+class PaletteScreenTest : public ObjectTest {
+protected:
+    PaletteScreenTest() : ObjectTest(8, 8, {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00}) {}
+};
+
+TEST_F(PaletteScreenTest, ObjectsComposeThroughThePublicationsPalette) {
+    Fields translucent = At(0, 0, 50, 50);
+    translucent.opacity = 200;
+    AddFill(AddPage(1), 1, translucent);
+    ObjectApp& app = Show();
+    QRVPalette* palette = app.GetPalette();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->GetCount(), 6);
+    EXPECT_EQ(palette->GetEntries()[2].rgbRed, 255);
+    EXPECT_EQ(palette->GetEntries()[2].rgbGreen, 0);
+    EXPECT_EQ(PagePixel(25, 25), kRed) << "the blend lands on the palette's red";
+    EXPECT_EQ(PagePixel(100, 25), kWhite);
+}
+
+TEST_F(DrawingTest, ATrueColourPublicationHasNoPalette) {
+    AddPage(1);
+    EXPECT_EQ(Show().GetPalette(), nullptr);
 }
 
 } // namespace

@@ -85,7 +85,8 @@ int ObjectApp::Goto(int32_t number) {
     return GotoPage(action);
 }
 
-ObjectTest::ObjectTest(int32_t screenBits) : m_harness(ScreenOf(screenBits)) {
+ObjectTest::ObjectTest(int32_t screenBits, uint32_t colourDepth, const std::vector<uint32_t>& palette)
+    : m_harness(ScreenOf(screenBits)) {
     Log().clear();
     Paints().clear();
     NotingHotSpot::ButtonsHeld() = true;
@@ -93,7 +94,8 @@ ObjectTest::ObjectTest(int32_t screenBits) : m_harness(ScreenOf(screenBits)) {
     TestEffect::Painted() = 0;
     m_directory = std::filesystem::path(::testing::TempDir()) / "qrv_object_tests";
     std::filesystem::create_directories(m_directory);
-    qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(m_builder.Root(), 24);
+    qrvbuild::FolderBuilder& publication =
+        qrvbuild::AddPublicationFolder(m_builder.Root(), colourDepth, palette);
     qrvbuild::PublicationPropertiesFields properties;
     qrvbuild::AddPublicationProperties(publication, properties,
                                        qrvbuild::PublicationPropertiesData(properties));

@@ -134,7 +134,8 @@ public:
 // One chapter (0,2,1) of pages of 200 x 100 whose objects the test adds.
 class ObjectTest : public ::testing::Test {
 protected:
-    explicit ObjectTest(int32_t screenBits = 24);
+    explicit ObjectTest(int32_t screenBits = 24, uint32_t colourDepth = 24,
+                        const std::vector<uint32_t>& palette = {});
 
     qrvbuild::FolderBuilder& AddPage(int32_t number, uint32_t colour = 0x00FFFFFF);
     // A fill object in the owner's folder; the answered folder takes its children.
