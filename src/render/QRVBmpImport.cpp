@@ -23,18 +23,18 @@ bool ReadHeaders(QRVImportReader& in, BmpInfo& info, RGBQUAD* table) {
     uint8_t file[14], sizeBytes[4];
     if (!in.ReadAll(file, 14) || file[0] != 'B' || file[1] != 'M' || !in.ReadAll(sizeBytes, 4))
         return false;
-    info.dataOffset = LittleEndian32(file + 10);
-    const uint32_t headerSize = LittleEndian32(sizeBytes);
+    info.dataOffset = LittleEndianValue<uint32_t>(file + 10);
+    const uint32_t headerSize = LittleEndianValue<uint32_t>(sizeBytes);
     BITMAPINFOHEADER& h = info.header;
     uint8_t rest[120];
     if (headerSize == 12) {
         if (!in.ReadAll(rest, 8))
             return false;
         info.core = true;
-        h.biWidth = LittleEndian16(rest);
-        h.biHeight = LittleEndian16(rest + 2);
-        h.biPlanes = LittleEndian16(rest + 4);
-        h.biBitCount = LittleEndian16(rest + 6);
+        h.biWidth = LittleEndianValue<uint16_t>(rest);
+        h.biHeight = LittleEndianValue<uint16_t>(rest + 2);
+        h.biPlanes = LittleEndianValue<uint16_t>(rest + 4);
+        h.biBitCount = LittleEndianValue<uint16_t>(rest + 6);
     } else if (headerSize == 40 || headerSize == 108 || headerSize == 124) {
         if (!in.ReadAll(rest, headerSize - 4))
             return false;
@@ -42,13 +42,13 @@ bool ReadHeaders(QRVImportReader& in, BmpInfo& info, RGBQUAD* table) {
         if (h.biCompression == BI_BITFIELDS) {
             if (headerSize > 40) {
                 for (int i = 0; i < 3; ++i)
-                    info.masks[i] = LittleEndian32(rest + 36 + 4 * i);
+                    info.masks[i] = LittleEndianValue<uint32_t>(rest + 36 + 4 * i);
             } else {
                 uint8_t masks[12];
                 if (!in.ReadAll(masks, 12))
                     return false;
                 for (int i = 0; i < 3; ++i)
-                    info.masks[i] = LittleEndian32(masks + 4 * i);
+                    info.masks[i] = LittleEndianValue<uint32_t>(masks + 4 * i);
             }
         }
     } else {
@@ -204,7 +204,8 @@ uint16_t WidenBitFields(const BITMAPINFOHEADER& h, const uint8_t* pixels, const 
         const uint8_t* s = pixels + uint64_t(y) * fromStride;
         uint8_t* d = to.Bits() + uint64_t(y) * to.Stride();
         for (int32_t x = 0; x < h.biWidth; ++x) {
-            const uint32_t pixel = h.biBitCount == 16 ? LittleEndian16(s + 2 * x) : LittleEndian32(s + 4 * x);
+            const uint32_t pixel = h.biBitCount == 16 ? LittleEndianValue<uint16_t>(s + 2 * x)
+                                                      : LittleEndianValue<uint32_t>(s + 4 * x);
             d[3 * x] = blue.Of(pixel);
             d[3 * x + 1] = green.Of(pixel);
             d[3 * x + 2] = red.Of(pixel);

@@ -5,6 +5,7 @@
 #include "foundation/KXString.h"
 #include "platform/WinGdi.h"
 #include "platform/WinMemory.h"
+#include "qrvfile/QRVFieldReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -110,17 +111,6 @@ private:
     uint32_t m_Next = 0, m_End = 0;
     uint32_t m_FilePosition = 0;
 };
-
-// The byte-order helpers of the picture formats.
-inline uint16_t LittleEndian16(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-inline uint32_t LittleEndian32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint32_t BigEndian32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 // A GDI bitmap as a packed DIB in a zeroed movable block, its colours realised through the palette (or,
 // without one, the system palette on a 256-colour display, else the default palette): 0 and the handle,

@@ -155,12 +155,12 @@ bool QRVInternalImageDecoder::ParseHeader(const std::vector<uint8_t>& bytes) {
     const uint8_t* b = bytes.data();
     if (got < 64 || !TagIs(b, "QRVI") || !TagIs(b + 8, "HDR "))
         return false;
-    m_ItemSize = uint32_t(std::min<uint64_t>(uint64_t(LittleEndian32(b + 4)) + 8, 0xFFFFFFFFu));
-    const uint32_t h = LittleEndian32(b + 12);
+    m_ItemSize = uint32_t(std::min<uint64_t>(uint64_t(LittleEndianValue<uint32_t>(b + 4)) + 8, 0xFFFFFFFFu));
+    const uint32_t h = LittleEndianValue<uint32_t>(b + 12);
     if (h < 48 || h > got)
         return false;
-    m_FrameCount = LittleEndian32(b + 16);
-    m_FrameTime = LittleEndian32(b + 20);
+    m_FrameCount = LittleEndianValue<uint32_t>(b + 16);
+    m_FrameTime = LittleEndianValue<uint32_t>(b + 20);
     BITMAPINFOHEADER header;
     std::memcpy(&header, b + 24, sizeof header);
     uint32_t colours = header.biClrUsed;
@@ -175,7 +175,7 @@ bool QRVInternalImageDecoder::ParseHeader(const std::vector<uint8_t>& bytes) {
     const uint64_t indexAt = 16 + uint64_t(h);
     if (indexAt + 8 > got || !TagIs(b + indexAt, "INDX"))
         return false;
-    const uint32_t indexLength = LittleEndian32(b + indexAt + 4) & ~3u;
+    const uint32_t indexLength = LittleEndianValue<uint32_t>(b + indexAt + 4) & ~3u;
     if (indexLength == 0 || indexAt + 8 + indexLength > m_ItemSize)
         return false;
     std::vector<uint8_t> index;
@@ -183,7 +183,7 @@ bool QRVInternalImageDecoder::ParseHeader(const std::vector<uint8_t>& bytes) {
         return false;
     m_Index.resize(indexLength / 4);
     for (size_t i = 0; i < m_Index.size(); ++i)
-        m_Index[i] = LittleEndian32(index.data() + 4 * i) & kOffsetMask;
+        m_Index[i] = LittleEndianValue<uint32_t>(index.data() + 4 * i) & kOffsetMask;
     m_Base = uint32_t(indexAt + 8 + indexLength);
 
     m_Frame = std::make_unique<QRVDIB>(reinterpret_cast<const BITMAPINFOHEADER*>(m_Header.data()));
@@ -211,12 +211,13 @@ bool QRVInternalImageDecoder::ReadFrame(int32_t n) {
         return false;
     const uint8_t* f = frame.data();
     const uint32_t length = uint32_t(frame.size());
-    if (length >= 24 && TagIs(f, "FRAM") && TagIs(f + 8, "FHDR") && LittleEndian32(f + 12) == 8) {
-        m_LastRectCount = LittleEndian32(f + 16);
-        m_LastFrameTime = LittleEndian32(f + 20);
+    if (length >= 24 && TagIs(f, "FRAM") && TagIs(f + 8, "FHDR") &&
+        LittleEndianValue<uint32_t>(f + 12) == 8) {
+        m_LastRectCount = LittleEndianValue<uint32_t>(f + 16);
+        m_LastFrameTime = LittleEndianValue<uint32_t>(f + 20);
         uint32_t at = 24;
         for (uint32_t r = 0; r < m_LastRectCount && at + 8 <= length; ++r) {
-            const uint32_t c = LittleEndian32(f + at + 4);
+            const uint32_t c = LittleEndianValue<uint32_t>(f + at + 4);
             if (c > length - at - 8)
                 break;
             const bool raw = TagIs(f + at, "BMP "), coded = TagIs(f + at, "BMPC");
@@ -232,8 +233,10 @@ bool QRVInternalImageDecoder::ReadFrame(int32_t n) {
 }
 
 void QRVInternalImageDecoder::PaintRect(const uint8_t* chunk, uint32_t length, bool runCoded) {
-    const int32_t left = int16_t(LittleEndian16(chunk)), top = int16_t(LittleEndian16(chunk + 2));
-    const int32_t right = int16_t(LittleEndian16(chunk + 4)), bottom = int16_t(LittleEndian16(chunk + 6));
+    const int32_t left = int16_t(LittleEndianValue<uint16_t>(chunk)),
+                  top = int16_t(LittleEndianValue<uint16_t>(chunk + 2));
+    const int32_t right = int16_t(LittleEndianValue<uint16_t>(chunk + 4)),
+                  bottom = int16_t(LittleEndianValue<uint16_t>(chunk + 6));
     if (top >= bottom || left >= right)
         return;
     if (runCoded)
@@ -272,7 +275,7 @@ void QRVInternalImageDecoder::PaintRuns(int32_t left, int32_t top, int32_t right
     KRectWriter out(*m_Frame, left, top, right, bottom, bytes);
     uint32_t at = 0;
     while (!out.Done() && at + 3 <= length) {
-        const uint32_t count = LittleEndian16(data + at);
+        const uint32_t count = LittleEndianValue<uint16_t>(data + at);
         uint32_t p = data[at + 2];
         at += 3;
         if (bits == 24 && p >= 2)

@@ -55,17 +55,19 @@ void QRVMetaFileImage::MakeFrom(const uint8_t* data, uint32_t size) {
     }
     if (size <= 40)
         return;
-    if (LittleEndian32(data) == kPlaceableKey) {
+    if (LittleEndianValue<uint32_t>(data) == kPlaceableKey) {
         // The placeable header's bounding box, in pixels without its inch scaling.
-        const int16_t left = int16_t(LittleEndian16(data + 6)), top = int16_t(LittleEndian16(data + 8));
-        const int16_t right = int16_t(LittleEndian16(data + 10)), bottom = int16_t(LittleEndian16(data + 12));
+        const int16_t left = int16_t(LittleEndianValue<uint16_t>(data + 6)),
+                      top = int16_t(LittleEndianValue<uint16_t>(data + 8));
+        const int16_t right = int16_t(LittleEndianValue<uint16_t>(data + 10)),
+                      bottom = int16_t(LittleEndianValue<uint16_t>(data + 12));
         takeSize(int32_t(right) - left, int32_t(bottom) - top);
         data += kPlaceableHeaderSize;
         size -= kPlaceableHeaderSize;
     }
     if (size < sizeof(METAHEADER))
         return;
-    const uint64_t words = LittleEndian32(data + 6); // mtSize
+    const uint64_t words = LittleEndianValue<uint32_t>(data + 6); // mtSize
     if (uint64_t(size) >= words * 2)
         m_File = SetMetaFileBitsEx(size, data);
 }

@@ -152,12 +152,12 @@ uint16_t readPcxFile(QRVImportContext& context, KXFile& file) {
         return kImportReadError;
     if (h[0] != 10 || h[2] != 1)
         return kImportBadPcx;
-    const auto s16 = [&](int at) { return int16_t(LittleEndian16(h + at)); };
+    const auto s16 = [&](int at) { return int16_t(LittleEndianValue<uint16_t>(h + at)); };
     const int32_t width = int32_t(s16(8)) - s16(4) + 1, height = int32_t(s16(10)) - s16(6) + 1;
     if (width > kMaxSide || height > kMaxSide)
         return kImportTooLarge;
     const int bitsPerPlane = h[3], planes = h[65];
-    const uint32_t bytesPerLine = LittleEndian16(h + 66);
+    const uint32_t bytesPerLine = LittleEndianValue<uint16_t>(h + 66);
     const int outBits = OutputBits(bitsPerPlane, planes);
     if (width < 1 || height < 1 || outBits == 0)
         return kImportBadPcx;

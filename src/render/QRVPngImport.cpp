@@ -26,6 +26,11 @@ enum Stage { kNothing = 0, kHeaderSeen = 1, kPaletteSeen = 2, kTransparencySeen 
 // or whole-byte samples of which the first byte of each sample is kept.
 enum class Layout { kPacked, kTwoBit, kSamples };
 
+// PNG integers are big-endian.
+uint32_t BigEndian32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
 bool IsType(const uint8_t* type, const char* name) {
     return std::memcmp(type, name, 4) == 0;
 }
