@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr COLORREF kPaletteIndexBit = 0x01000000u;
-
 bool IsEmptyRect(const QRVRect& r) {
     return r.GetWidth() <= 0 || r.GetHeight() <= 0;
 }
@@ -36,14 +34,15 @@ QRVRect QRVDIBImage::ToGdiSource(const QRVRect& source, const BITMAPINFOHEADER& 
     return QRVRect(source.left, height - source.bottom, source.right, height - source.top);
 }
 
-bool QRVDIBImage::IsKeyed() const {
-    return m_Params.m_Transparency == kImageKeyColour || m_Params.m_Transparency == kImagePaletteIndex;
-}
-
-COLORREF QRVDIBImage::MaskKey() const {
-    if (m_Params.m_Transparency == kImagePaletteIndex)
-        return kPaletteIndexBit | (COLORREF(m_Params.m_PaletteIndex) & 0xFF);
-    return m_Params.m_KeyColour;
+COLORREF QRVDIBImage::KeyOf(const QRVImageLoadParams& params) {
+    switch (params.m_Transparency) {
+    case kImageKeyColour:
+        return params.m_KeyColour;
+    case kImagePaletteIndex:
+        return QRVPalette::kPaletteIndexBit | (COLORREF(params.m_PaletteIndex) & 0xFF);
+    default:
+        return kNoKeyColour;
+    }
 }
 
 void QRVDIBImage::DrawDIB(QRVGraphicsContext& context, const QRVRect& source, const QRVRect& dest) {

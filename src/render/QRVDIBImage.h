@@ -19,6 +19,9 @@ public:
     virtual const QRVDIB* GetDIB() = 0;
     virtual const QRVDIB* GetMaskDIB() = 0;
 
+    // The key that the placement makes transparent: its key colour, its palette index with bit 24 set, or
+    // kNoKeyColour when it is opaque.
+    static COLORREF KeyOf(const QRVImageLoadParams& params);
     // The source rows of a picture, counted from its top, as GDI counts them for this DIB.
     static QRVRect ToGdiSource(const QRVRect& source, const BITMAPINFOHEADER& header);
 
@@ -27,7 +30,5 @@ protected:
     void DrawDIB(QRVGraphicsContext& context, const QRVRect& source, const QRVRect& dest);
     // Picture coordinates: outside the source rectangle no hit, else the mask bit (a hit without a mask).
     bool HitTestPixel(int32_t x, int32_t y);
-    // The key that builds the mask: the key colour, or the palette index with bit 24 set.
-    COLORREF MaskKey() const;
-    bool IsKeyed() const;
+    bool IsKeyed() const { return KeyOf(m_Params) != kNoKeyColour; }
 };

@@ -2,11 +2,10 @@
 
 #include "interfaces/QRVApp.h"
 #include "render/QRVDIB.h"
+#include "render/QRVPalette.h"
 #include "resources/QRVResourceManager.h"
 
 namespace {
-
-constexpr COLORREF kPaletteIndexBit = 0x01000000u;
 
 QRVResourceManager* Manager() {
     return g_pQRVApp ? g_pQRVApp->GetResourceManager() : nullptr;
@@ -75,7 +74,7 @@ bool QRVDIBResourceImage::Load() {
     m_Params.m_Source.bottom = m_Picture->GetHeight();
     m_FileKey = m_RecordedKey;
     if (m_FileKey != kNoKeyColour) {
-        if (m_FileKey & kPaletteIndexBit) {
+        if (m_FileKey & QRVPalette::kPaletteIndexBit) {
             m_Params.m_Transparency = kImagePaletteIndex;
             m_Params.m_PaletteIndex = int32_t(m_FileKey & 0xFF);
         } else {
@@ -86,7 +85,7 @@ bool QRVDIBResourceImage::Load() {
     if (IsKeyed()) {
         m_Mask = std::make_unique<QRVDIB>();
         m_Mask->CreateMask(m_Picture->GetHeader());
-        if (m_Mask->IsEmpty() || !m_Mask->BuildMask(*m_Picture, MaskKey()))
+        if (m_Mask->IsEmpty() || !m_Mask->BuildMask(*m_Picture, KeyOf(m_Params)))
             m_Mask.reset();
     }
     return true;

@@ -3,19 +3,11 @@
 #include <cstdlib>
 
 QRVInternalImage::QRVInternalImage(uint32_t resource, const QRVImageLoadParams& params)
-    : QRVDIBImage(params), m_Decoder(resource, DecoderKey(params)) {}
+    : QRVDIBImage(params), m_Decoder(resource, KeyOf(params)) {}
 
 QRVInternalImage::~QRVInternalImage() {
     while (m_LockCount > 0)
         Unlock();
-}
-
-COLORREF QRVInternalImage::DecoderKey(const QRVImageLoadParams& params) {
-    if (params.m_Transparency == kImageKeyColour)
-        return params.m_KeyColour;
-    if (params.m_Transparency == kImagePaletteIndex)
-        return 0x01000000u | (COLORREF(params.m_PaletteIndex) & 0xFF);
-    return QRVInternalImageDecoder::kNoKey;
 }
 
 bool QRVInternalImage::Lock() {

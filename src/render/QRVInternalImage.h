@@ -20,7 +20,5 @@ public:
     const BITMAPINFOHEADER* GetBitmapInfo() const { return m_Decoder.GetBitmapInfo(); }
 
 private:
-    static COLORREF DecoderKey(const QRVImageLoadParams& params);
-
     QRVInternalImageDecoder m_Decoder;
 };
