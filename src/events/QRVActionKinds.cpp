@@ -1,5 +1,7 @@
 #include "events/QRVActionKinds.h"
 
+#include "interfaces/QRVApp.h"
+
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFieldReader.h"
 #include "qrvfile/ReadRect.h"
@@ -230,4 +232,17 @@ QRV_DEFINE_STORED_ACTION(QRVFrameStreamObjectAction)
 void QRVFrameStreamObjectAction::ReadFields(QRVCompiledFile& file) {
     QRVObjectAction::ReadFields(file);
     ReadOptional(m_frameNumber, 0u, [&] { return ReadUInt32(file); });
+}
+
+void DeliverPlayerGoto(uint32_t actionCode, const QRVObjectCode& pageCode) {
+    if (!g_pQRVApp)
+        return;
+    QRVPlayerGotoPageAction action;
+    action.SetTarget(QRVObjectCode(0, 0, 1));
+    action.SetActionCode(actionCode);
+    action.SetViewCode(QRVObjectCode::None());
+    action.SetPageCode(QRVObjectCode::None());
+    action.m_gotoViewCode = QRVObjectCode(0, 0, 5);
+    action.m_gotoPageCode = pageCode;
+    g_pQRVApp->DeliverAction(action);
 }

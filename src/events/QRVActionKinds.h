@@ -50,6 +50,10 @@ protected:
     void ReadFields(QRVCompiledFile& file) override;
 };
 
+// Delivers at once to the player (0,0,1) a goto-page (101) or exit (102) action for the page, as the
+// services build it: zero view and page codes, (0,0,5) in its own view field.
+void DeliverPlayerGoto(uint32_t actionCode, const QRVObjectCode& pageCode);
+
 // Play (200), stop (201) and volume (300) for sound objects and the sound manager. What the three words
 // mean depends on the action code.
 class QRVSoundObjectAction : public QRVObjectAction {

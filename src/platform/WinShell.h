@@ -66,7 +66,8 @@ void ResetRegistryForTesting();
 // ---- Libraries
 // -------------------------------------------------------------------------------------------
 
-// Loads a shared library by its full path; only libraries in the program's own directory are taken
+// Loads a shared library by its full path ("x.dll" means "x.so"); only libraries in the program's own
+// directory are taken
 // (any other path fails with ERROR_MOD_NOT_FOUND), so nothing is loaded from the current directory or
 // a publication's directory. Null on failure.
 HMODULE LoadLibraryA(LPCSTR fileName);

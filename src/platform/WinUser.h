@@ -688,3 +688,42 @@ BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
 BOOL MessageBeep(UINT type);
 BOOL Beep(DWORD frequency, DWORD durationMs);
+
+// ---- Display modes
+// ------------------------------------------------------------------------------------------
+
+#define DM_BITSPERPEL 0x00040000u
+#define DM_PELSWIDTH 0x00080000u
+#define DM_PELSHEIGHT 0x00100000u
+#define CDS_UPDATEREGISTRY 0x00000001u
+#define CDS_TEST 0x00000002u
+#define CDS_FULLSCREEN 0x00000004u
+#define DISP_CHANGE_SUCCESSFUL 0
+#define DISP_CHANGE_FAILED (-1)
+#define DISP_CHANGE_BADMODE (-2)
+
+// The fields of a display mode that the player sets.
+struct DEVMODEA {
+    WORD dmSize = sizeof(DEVMODEA);
+    DWORD dmFields = 0;
+    DWORD dmBitsPerPel = 0;
+    DWORD dmPelsWidth = 0;
+    DWORD dmPelsHeight = 0;
+};
+
+// Changes the virtual screen that windows lie on, never the real display: a mode of 640x480 up to
+// 32768 a side at the current depth is accepted; CDS_TEST only asks; a null mode restores the screen
+// of the start of the run. Logged as "display_mode".
+LONG ChangeDisplaySettingsA(const DEVMODEA* mode, DWORD flags);
+// Test hook: the largest mode ChangeDisplaySettingsA accepts (0, 0 restores the default).
+void SetDisplayModeLimitForTesting(int32_t width, int32_t height);
+
+// ---- OLE
+// --------------------------------------------------------------------------------------------------
+
+// Only a count of the callers: nothing here hosts objects. Answers S_OK (0), or S_FALSE (1) when it was
+// already initialised.
+HRESULT OleInitialize(void* reserved);
+void OleUninitialize();
+// How many initialisations are open (for tests).
+int OleInitializeCount();

@@ -282,3 +282,19 @@ int QRVPlayer::DetectMmx() {
 #endif
     return m_MmxFlag;
 }
+
+void QRVPlayer::ChangeDisplayMode(int index) {
+    if (index == -1) {
+        ChangeDisplaySettingsA(nullptr, 0);
+        return;
+    }
+    static constexpr DWORD kModes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1152, 864}, {1280, 1024}, {1600, 1200}};
+    const int chosen = std::clamp(index, 0, 5);
+    DEVMODEA mode;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmPelsWidth = kModes[chosen][0];
+    mode.dmPelsHeight = kModes[chosen][1];
+    // Applied for the run only, and only when the test accepts it.
+    if (ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL)
+        ChangeDisplaySettingsA(&mode, 0);
+}

@@ -108,6 +108,11 @@ public:
     const std::vector<std::unique_ptr<QRVPlayerView>>& GetViews() const { return m_Views; }
     // A view's window got WM_CLOSE: that view goes, or every view and the run when it is the main view.
     virtual void CloseViewWindow(HWND window);
+    // The first page has shown with its entry transition: the application's cover may go.
+    virtual void ReleaseCoverWindow() {}
+    // -1 restores the display mode of the start of the run; 0 to 5 (more counts as 5) choose
+    // 640x480, 800x600, 1024x768, 1152x864, 1280x1024 or 1600x1200.
+    void ChangeDisplayMode(int index);
     // The view of the page's chapter, with its window, appended to the list.
     virtual QRVPlayerView* CreateChapterView(QRVPage& page);
     // Idle work of the views: each preloads the pages after its own.

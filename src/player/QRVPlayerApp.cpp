@@ -8,6 +8,7 @@
 #include "model/QRVVariableList.h"
 #include "platform/FatalSignal.h"
 #include "platform/WinBase.h"
+#include "platform/WinCrt.h"
 #include "platform/WinGdi.h"
 #include "platform/WinShell.h"
 #include "platform/WinTime.h"
@@ -23,7 +24,11 @@
 #include "qrvfile/QRVFileException.h"
 #include "qrvfile/QRVFileFolderGuard.h"
 #include "resources/QRVClassRegistry.h"
+#include "resources/QRVResourceManager.h"
+#include "resources/QRVInternalResourceIdentifier.h"
 #include "richtext/KXRichText.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +40,11 @@ constexpr const char* kChapterPasswordVariable = "CHAPTER_PASSWORD";
 constexpr const char* kConnectQuestionText =
     "This Quorvane publication would like to connect to the internet\nConnect?";
 constexpr DWORD kModuleFileNameLimit = 1024;
+constexpr int32_t kCoverResourceNumber = 1;
+constexpr int32_t kCoverResourceKind = 12;
+// The cover stays at least this long, and goes with the first page.
+constexpr DWORD kCoverShortestMs = 2000;
+constexpr const char* kContainerLibraryName = "QRVOleContainer.dll";
 // Timed objects due this soon are stepped in a busy wait rather than left to the 100 ms ticks.
 constexpr DWORD kUpdateLookAheadMs = 400;
 // The own view field of the start-up's goto and of Escape's exit; no receiver reads it.
@@ -67,6 +77,11 @@ QRVPlayerApp::~QRVPlayerApp() {
     m_CompiledFileOpener.reset();
     m_ResourceManager.reset();
     m_FileManager.reset();
+    m_Cover.reset();
+    if (m_ContainerLibrary)
+        FreeLibrary(m_ContainerLibrary);
+    if (m_OleInitialised)
+        OleUninitialize();
     g_pQRVApp = nullptr;
 }
 
@@ -232,7 +247,102 @@ bool QRVPlayerApp::AskStartupPassword() {
 void QRVPlayerApp::StartInactivityTimer() {
     if (!m_Publication->HasTimeOut())
         return;
-    // The inactivity timer starts here with m_Publication->GetTimeOutSeconds() once it exists.
+    m_InactivityTimer.Start(m_Publication->GetTimeOutSeconds());
+}
+
+void QRVPlayerApp::CheckInactivityWhenDue(DWORD now) {
+    if (m_InactivityTimer.IsArmed() && TimeIsDue(now, m_InactivityTimer.GetNextCheck()))
+        m_InactivityTimer.Check();
+}
+
+void QRVPlayerApp::ShowCoverWindow() {
+    QRVResourceManager* resources = GetResourceManager();
+    if (resources == nullptr)
+        return;
+    const uint32_t cover = resources->OpenInternalResource(
+        QRVInternalResourceIdentifier(kCoverResourceNumber, kCoverResourceKind), 0, 0, 0);
+    if (cover == 0)
+        return;
+    m_Cover = std::make_unique<QRVCoverWindow>(m_Instance, cover);
+    m_CoverShownAt = timeGetTime();
+    m_CoverMayClose = false;
+}
+
+void QRVPlayerApp::ReleaseCoverWindow() {
+    if (!m_Cover)
+        return;
+    if (timeGetTime() - m_CoverShownAt > kCoverShortestMs)
+        m_Cover.reset();
+    else
+        m_CoverMayClose = true;
+}
+
+void QRVPlayerApp::CloseCoverWindowWhenDue(DWORD now) {
+    if (m_Cover && m_CoverMayClose && now - m_CoverShownAt > kCoverShortestMs)
+        m_Cover.reset();
+}
+
+void QRVPlayerApp::InstallPublicationFonts() {
+    const std::string directory = m_PublicationLocation.baseDirectory;
+    for (const char* pattern : {"*.fon", "*.fnt", "*.ttf", "*.fot"})
+        InstallFontFiles(directory, pattern);
+}
+
+void QRVPlayerApp::InstallFontFiles(const std::string& directory, const char* pattern) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((directory + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        InstallFontFile(directory + found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+void QRVPlayerApp::InstallFontFile(const std::string& path) {
+    // The same file found by two patterns (a.TTF and a.ttf on a case-blind search) is installed once.
+    if (std::find(m_InstalledFonts.begin(), m_InstalledFonts.end(), path) != m_InstalledFonts.end())
+        return;
+    if (AddFontResourceA(path.c_str()) != 0)
+        m_InstalledFonts.push_back(path);
+}
+
+void QRVPlayerApp::RemovePublicationFonts() {
+    while (!m_InstalledFonts.empty()) {
+        RemoveFontResourceA(m_InstalledFonts.back().c_str());
+        m_InstalledFonts.pop_back();
+    }
+}
+
+void QRVPlayerApp::RegisterOleContainer() {
+    if (m_Publication == nullptr || !m_Publication->WantsContainerLibrary())
+        return;
+    if (OleInitialize(nullptr) < 0)
+        return;
+    m_OleInitialised = true;
+    char program[kModuleFileNameLimit + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, program, kModuleFileNameLimit);
+    char drive[_MAX_DRIVE] = {}, directory[_MAX_DIR] = {};
+    if (length > 0 && length < kModuleFileNameLimit)
+        _splitpath(program, drive, directory, nullptr, nullptr);
+    const std::string path = std::string(drive) + directory + kContainerLibraryName;
+    m_ContainerLibrary = length > 0 && length < kModuleFileNameLimit ? LoadLibraryA(path.c_str()) : HMODULE();
+    using RegisterServer = HRESULT (*)();
+    auto registerServer = m_ContainerLibrary.id > 31
+                              ? reinterpret_cast<RegisterServer>(GetProcAddress(m_ContainerLibrary, "DllRegisterServer"))
+                              : nullptr;
+    if (registerServer == nullptr) {
+        // The run goes on without the container library.
+        OleUninitialize();
+        m_OleInitialised = false;
+        return;
+    }
+    registerServer();
+}
+
+void QRVPlayerApp::ChangeDisplayMode() {
+    if (m_Publication->ChangesDisplayMode())
+        QRVPlayer::ChangeDisplayMode(m_Publication->GetPublicationProperties().m_DisplayModeIndex);
 }
 
 bool QRVPlayerApp::ShowFirstPage() {
@@ -443,15 +553,7 @@ void QRVPlayerApp::OnSearcherResult(const QRVSearchResult* result) {
     auto* app = dynamic_cast<QRVPlayerApp*>(g_pQRVApp);
     if (app == nullptr)
         return;
-    if (result != nullptr) {
-        QRVPlayerGotoPageAction action;
-        action.SetTarget(QRVObjectCode(0, 0, 1));
-        action.SetActionCode(kGotoPageAction);
-        action.SetViewCode(QRVObjectCode::None());
-        action.SetPageCode(QRVObjectCode::None());
-        action.m_gotoViewCode = QRVObjectCode(0, 0, 5);
-        action.m_gotoPageCode = QRVObjectCode(0, 4, result->pageNumber);
-        app->DeliverAction(action);
-    }
+    if (result != nullptr)
+        DeliverPlayerGoto(kGotoPageAction, QRVObjectCode(0, 4, result->pageNumber));
     app->m_SearchWindowOpen = false;
 }

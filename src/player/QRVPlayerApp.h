@@ -3,12 +3,16 @@
 
 #include "foundation/KXString.h"
 #include "model/QRVPublication.h"
+#include "player/QRVCoverWindow.h"
+#include "player/QRVInactivityTimer.h"
 #include "player/QRVPlayer.h"
 #include "player/QRVPublicationPath.h"
 #include "resources/QRVExternalResourceIdentifier.h"
 #include "services/QRVSearch.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class QRVCompiledFile;
 class QRVCompiledFileOpener;
@@ -50,6 +54,10 @@ public:
     void ClosePrintingDialog();
     int ShowBookmarksDialog(QRVBookmarkDialogRequest& request) override;
     bool LaunchSearcher() override;
+    void ReleaseCoverWindow() override;
+    QRVCoverWindow* GetCoverWindow() const { return m_Cover.get(); }
+    const std::vector<std::string>& GetInstalledFonts() const { return m_InstalledFonts; }
+    QRVInactivityTimer& GetInactivityTimer() { return m_InactivityTimer; }
 
     const QRVPublicationLocation& GetPublicationLocation() const { return m_PublicationLocation; }
 
@@ -60,6 +68,13 @@ protected:
     // The run without the process-wide failure handlers: start-up and main loop, then the shutdown.
     void StartUpAndRunMainLoop(const char* commandLine);
     void Shutdown();
+    // The font files beside the publication, for the run only.
+    void InstallPublicationFonts();
+    void InstallFontFiles(const std::string& directory, const char* pattern);
+    void InstallFontFile(const std::string& path);
+    void RemovePublicationFonts();
+    // Loads the container library beside the program and registers it, when the publication asks.
+    void RegisterOleContainer();
     // Hands the publication's search dictionary to the search library beside the program.
     void LoadSearchLibrary();
 
@@ -85,16 +100,14 @@ private:
     // Steps that the services of the run fill in; each does nothing while its service does not exist.
     void BecomePrinterOwner() {}
     void CreateResourceManager();
-    void ShowCoverWindow() {}
-    void CloseCoverWindowWhenDue(DWORD) {}
+    void ShowCoverWindow();
+    void CloseCoverWindowWhenDue(DWORD now);
     void InitialiseVideoFileLibrary() {}
     void CreateSoundManager() {}
-    void RegisterContainerLibrary() {}
-    void InstallPublicationFonts() {}
-    void ChangeDisplayMode() {}
-    void RestoreDisplayMode() {}
-    void RemovePublicationFonts() {}
-    void CheckInactivityWhenDue(DWORD) {}
+    void RegisterContainerLibrary() { RegisterOleContainer(); }
+    void ChangeDisplayMode();
+    void RestoreDisplayMode() { QRVPlayer::ChangeDisplayMode(-1); }
+    void CheckInactivityWhenDue(DWORD now);
     // At most one page a pass, so that the idle work stays short.
     void TrimPageCache() { m_PageManager.TrimCache(); }
     void IdleAllViews() { PreloadAllViews(); }
@@ -105,11 +118,11 @@ private:
     }
     // What the search library hands back: the page the reader chose, or null when the window closed.
     static void OnSearcherResult(const QRVSearchResult* result);
-    void DeleteCoverWindow() {}
+    void DeleteCoverWindow() { m_Cover.reset(); }
     void DeletePrintingDialog() { ClosePrintingDialog(); }
     // The window that owns the player's dialogs: the main view's, none before there is a view.
     HWND GetMainViewWindow() const;
-    void CloseCoverWindowAtOnce() {}
+    void CloseCoverWindowAtOnce() { m_Cover.reset(); }
     void DeleteSoundManager() {}
     void DeleteFileManager() { m_FileManager.reset(); }
     void DeleteResourceManager() { m_ResourceManager.reset(); }
@@ -122,6 +135,13 @@ private:
     std::unique_ptr<QRVPlayerPublication> m_Publication;
     int m_NonPaletteDisplay = 0;
     bool m_SearchWindowOpen = false;
+    std::unique_ptr<QRVCoverWindow> m_Cover;
+    DWORD m_CoverShownAt = 0;
+    bool m_CoverMayClose = false;
+    bool m_OleInitialised = false;
+    HMODULE m_ContainerLibrary;
+    std::vector<std::string> m_InstalledFonts;
+    QRVInactivityTimer m_InactivityTimer;
     HMODULE m_SearchLibrary;
     bool m_DictionaryLoaded = false;
     QRVIsSearcherMessageFunction m_SearcherMessageFilter = nullptr;

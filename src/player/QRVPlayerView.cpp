@@ -272,3 +272,9 @@ bool QRVPlayerView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
     }
     return QRVRunView::HandleMessage(message, wParam, lParam, result);
 }
+
+void QRVPlayerView::PlayEntryTransition() {
+    QRVRunView::PlayEntryTransition();
+    if (auto* player = dynamic_cast<QRVPlayer*>(g_pQRVApp))
+        player->ReleaseCoverWindow();
+}

@@ -38,6 +38,8 @@ public:
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     // The first page places and shows the window; later pages only lay themselves out.
     void ShowPageInstance(QRVPageInstance& instance) override;
+    // Once the page has entered with its transition, the application's cover may go.
+    void PlayEntryTransition() override;
     HWND CreateChildWindow(const QRVRect& rect, ChildWindowCallback* callback) override;
 
     bool IsShown() const { return m_shown; }

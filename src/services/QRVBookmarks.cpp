@@ -216,15 +216,8 @@ void QRVBookmarks::GotoCurrent() {
 }
 
 void QRVBookmarks::ShowPage(const BookList& list, int32_t index) {
-    if (!g_pQRVApp)
-        return;
-    QRVPlayerGotoPageAction action;
-    action.SetTarget(QRVObjectCode(0, 0, 1));
-    action.SetActionCode(101);
-    action.m_gotoViewCode = QRVObjectCode(0, 0, 5);
-    action.m_gotoPageCode =
-        index >= 0 && index < int32_t(list.size()) ? list[size_t(index)].m_pageCode : QRVObjectCode();
-    g_pQRVApp->DeliverAction(action);
+    DeliverPlayerGoto(101, index >= 0 && index < int32_t(list.size()) ? list[size_t(index)].m_pageCode
+                                                                       : QRVObjectCode());
 }
 
 void QRVBookmarks::ShowDialog(const QRVObjectCode& pageCode, const QRVObjectCode& viewCode) {

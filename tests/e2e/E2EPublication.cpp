@@ -75,6 +75,8 @@ bool Publication::Write(const std::string& path) const {
                 page.objects(pageFolder);
         }
     }
+    for (const auto& [number, bytes] : media)
+        builder.TopLevel(number).Data(bytes);
     return builder.WriteFile(path);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct Chapter {
 struct Publication {
     qrvbuild::PublicationPropertiesFields properties;
     std::vector<Chapter> chapters;
+    // Media stored in the compiled file: top-level folder number and its data.
+    std::map<uint32_t, std::vector<uint8_t>> media;
 
     // The compiled file; false when it could not be written.
     bool Write(const std::string& path) const;

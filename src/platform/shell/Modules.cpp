@@ -2,6 +2,7 @@
 #include "platform/WinBase.h"
 #include "platform/WinShell.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -14,7 +15,7 @@ namespace {
 
 std::mutex g_mutex;
 std::map<uint32_t, void*> g_modules;
-uint32_t g_nextModule = 1;
+uint32_t g_nextModule = 32; // handles are above 31, as the callers test
 std::string g_programDirectoryForTests;
 
 std::string realPathOf(const std::string& path) {
@@ -38,11 +39,30 @@ std::string programDirectory() {
     return directoryOf(self);
 }
 
+// A library named for Windows ("x.dll", any case) is the same name ending in ".so" here.
+std::string withLinuxSuffix(const std::string& name) {
+    if (name.size() >= 4) {
+        std::string tail = name.substr(name.size() - 4);
+        for (char& c : tail)
+            c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        if (tail == ".dll")
+            return name.substr(0, name.size() - 4) + ".so";
+    }
+    return name;
+}
+
 } // namespace
+
+// Only a full path names a library: a bare or relative name would be looked up from the current directory.
+static bool isFullPath(const char* name) {
+    const bool drive = std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
+                       (name[2] == '\\' || name[2] == '/');
+    return drive || name[0] == '/';
+}
 
 HMODULE LoadLibraryA(LPCSTR fileName) {
     std::string host;
-    if (!fileName || !MapToHostPath(fileName, host)) {
+    if (!fileName || !isFullPath(fileName) || !MapToHostPath(withLinuxSuffix(fileName).c_str(), host)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return HMODULE();
     }

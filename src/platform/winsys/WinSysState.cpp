@@ -31,6 +31,7 @@ std::unique_ptr<KWinSys>& Instance() {
 void StartOn(KWinSys& sys, std::unique_ptr<KBackend> backend, const KScreenInfo& screen) {
     sys.backend = std::move(backend);
     sys.screen = screen;
+    sys.startScreen = screen;
     sys.runStart = sys.backend->Now();
     sys.queueThreadNumber = GetCurrentThreadId();
     sys.cursorPos = POINT{screen.width / 2, screen.height / 2};

@@ -109,6 +109,21 @@ void RemoveFrom(std::vector<HWND>& list, HWND hwnd) {
     list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
 }
 
+// Puts a window into its siblings' order (topmost first) at the position asked, kept inside its band:
+// topmost windows stay above every window that is not.
+void InsertInZOrder(std::vector<HWND>& siblings, size_t position, HWND hwnd, bool topmost) {
+    size_t band = 0;
+    while (band < siblings.size()) {
+        const KWindow* sibling = LookupWindow(siblings[band]);
+        if (!sibling || !(sibling->exStyle & WS_EX_TOPMOST))
+            break;
+        ++band;
+    }
+    position = std::min(position, siblings.size());
+    position = topmost ? std::min(position, band) : std::max(position, band);
+    siblings.insert(siblings.begin() + std::ptrdiff_t(position), hwnd);
+}
+
 void LogWindow(const char* ev, const KWindow* w) {
     KWindowNotice n = NoticeFor(w);
     KLogRecord record(ev);
@@ -742,7 +757,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     if (parentWindow && (style & WS_CHILD)) {
         parentWindow->children.insert(parentWindow->children.begin(), hwnd);
     } else {
-        sys.topLevels.insert(sys.topLevels.begin(), hwnd);
+        InsertInZOrder(sys.topLevels, 0, hwnd, (w->exStyle & WS_EX_TOPMOST) != 0);
     }
     LogWindow("window_create", w);
 
@@ -1051,19 +1066,19 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     if (!(flags & SWP_NOZORDER)) {
         std::vector<HWND>& siblings = SiblingsOf(w);
         RemoveFrom(siblings, hwnd);
-        if (insertAfter == HWND_BOTTOM) {
-            siblings.push_back(hwnd);
-        } else if (KWindow* after = LookupWindow(insertAfter); after && after != w) {
-            auto it = std::find(siblings.begin(), siblings.end(), insertAfter);
-            siblings.insert(it == siblings.end() ? siblings.begin() : it + 1, hwnd);
-        } else {
-            siblings.insert(siblings.begin(), hwnd);
-        }
         if (insertAfter == HWND_TOPMOST) {
             w->exStyle |= WS_EX_TOPMOST;
         } else if (insertAfter == HWND_NOTOPMOST) {
             w->exStyle &= ~WS_EX_TOPMOST;
         }
+        size_t position = 0;
+        if (insertAfter == HWND_BOTTOM) {
+            position = siblings.size();
+        } else if (KWindow* after = LookupWindow(insertAfter); after && after != w) {
+            auto it = std::find(siblings.begin(), siblings.end(), insertAfter);
+            position = it == siblings.end() ? 0 : size_t(it - siblings.begin()) + 1;
+        }
+        InsertInZOrder(siblings, position, hwnd, (w->exStyle & WS_EX_TOPMOST) != 0);
     }
     RECT r = w->rect;
     if (!(flags & SWP_NOMOVE)) {
@@ -1406,7 +1421,7 @@ HWND SetActiveWindow(HWND hwnd) {
     sys.active = hwnd;
     std::vector<HWND>& tops = sys.topLevels;
     RemoveFrom(tops, hwnd);
-    tops.insert(tops.begin(), hwnd);
+    InsertInZOrder(tops, 0, hwnd, (w->exStyle & WS_EX_TOPMOST) != 0);
     if (KWindow* o = LookupWindow(old)) {
         CallProc(o, WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(hwnd));
     }
