@@ -42,8 +42,8 @@ QRVCoverWindow::QRVCoverWindow(HINSTANCE instance, uint32_t resource) {
         return;
     const int left = GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2;
     const int top = GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2;
-    m_Window = CreateWindowExA(0, kClassName, "", WS_POPUP, left, top, width, height, HWND(), HMENU(), instance,
-                               nullptr);
+    m_Window = CreateWindowExA(0, kClassName, "", WS_POPUP, left, top, width, height, HWND(), HMENU(),
+                               instance, nullptr);
     if (!m_Window)
         return;
     if (screenIsPaletteBased())
@@ -70,7 +70,8 @@ void QRVCoverWindow::MakePalette() {
         // The colour table holds biClrUsed entries (256 when 0); entries past it are black, never read.
         const uint32_t used = header->biClrUsed == 0 ? 256u : std::min<uint32_t>(header->biClrUsed, 256u);
         std::vector<RGBQUAD> entries(256);
-        const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(header) + header->biSize);
+        const auto* table =
+            reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(header) + header->biSize);
         std::copy(table, table + used, entries.begin());
         m_Palette = std::make_unique<QRVPalette>(entries.data(), 256);
     } else {

@@ -288,7 +288,8 @@ void QRVPlayer::ChangeDisplayMode(int index) {
         ChangeDisplaySettingsA(nullptr, 0);
         return;
     }
-    static constexpr DWORD kModes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1152, 864}, {1280, 1024}, {1600, 1200}};
+    static constexpr DWORD kModes[][2] = {{640, 480},  {800, 600},   {1024, 768},
+                                          {1152, 864}, {1280, 1024}, {1600, 1200}};
     const int chosen = std::clamp(index, 0, 5);
     DEVMODEA mode;
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;

@@ -9,9 +9,9 @@
 #include "player/QRVUpdateController.h"
 #include "qrvfile/QRVActionReceiver.h"
 #include "qrvfile/QRVObjectCode.h"
+#include "render/QRVPalette.h"
 #include "resources/QRVFileManager.h"
 #include "resources/QRVResourceManager.h"
-#include "render/QRVPalette.h"
 #include "services/QRVScoreManager.h"
 
 #include <memory>

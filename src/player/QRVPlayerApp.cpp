@@ -24,8 +24,8 @@
 #include "qrvfile/QRVFileException.h"
 #include "qrvfile/QRVFileFolderGuard.h"
 #include "resources/QRVClassRegistry.h"
-#include "resources/QRVResourceManager.h"
 #include "resources/QRVInternalResourceIdentifier.h"
+#include "resources/QRVResourceManager.h"
 #include "richtext/KXRichText.h"
 
 #include <algorithm>
@@ -328,9 +328,10 @@ void QRVPlayerApp::RegisterOleContainer() {
     const std::string path = std::string(drive) + directory + kContainerLibraryName;
     m_ContainerLibrary = length > 0 && length < kModuleFileNameLimit ? LoadLibraryA(path.c_str()) : HMODULE();
     using RegisterServer = HRESULT (*)();
-    auto registerServer = m_ContainerLibrary.id > 31
-                              ? reinterpret_cast<RegisterServer>(GetProcAddress(m_ContainerLibrary, "DllRegisterServer"))
-                              : nullptr;
+    auto registerServer =
+        m_ContainerLibrary.id > 31
+            ? reinterpret_cast<RegisterServer>(GetProcAddress(m_ContainerLibrary, "DllRegisterServer"))
+            : nullptr;
     if (registerServer == nullptr) {
         // The run goes on without the container library.
         OleUninitialize();

@@ -217,7 +217,7 @@ void QRVBookmarks::GotoCurrent() {
 
 void QRVBookmarks::ShowPage(const BookList& list, int32_t index) {
     DeliverPlayerGoto(101, index >= 0 && index < int32_t(list.size()) ? list[size_t(index)].m_pageCode
-                                                                       : QRVObjectCode());
+                                                                      : QRVObjectCode());
 }
 
 void QRVBookmarks::ShowDialog(const QRVObjectCode& pageCode, const QRVObjectCode& viewCode) {

@@ -57,7 +57,8 @@ TEST_F(KioskTest, ThePointerKeepsTheTimeOutAwayButKeysDoNot) {
     for (const auto& c : cases) {
         std::string script = c.input;
         for (size_t i = 0; i < c.shots.size(); ++i)
-            script += std::to_string(c.shots[i]) + " shot " + ShotPath("shot" + std::to_string(i) + ".png") + "\n";
+            script +=
+                std::to_string(c.shots[i]) + " shot " + ShotPath("shot" + std::to_string(i) + ".png") + "\n";
         script += "22000 end\n";
         Play(Kiosk(), script);
         for (size_t i = 0; i < c.shots.size(); ++i)
@@ -150,12 +151,15 @@ TEST_F(KioskTest, ADisplayModeChangesTheScreenAfterThePasswordAndTheShutdownRest
     Play(publication, "0 answer OK gold\n500 shot " + ShotPath("mode.png") + " screen\n1000 end\n");
     const std::vector<std::string> modes = e2e::LinesOf(m_Run, "display_mode");
     ASSERT_EQ(modes.size(), 3u) << "a test, the change, the restore";
-    EXPECT_NE(modes[0].find("\"width\":1600,\"height\":1200,\"request\":\"test\",\"result\":0"), std::string::npos)
+    EXPECT_NE(modes[0].find("\"width\":1600,\"height\":1200,\"request\":\"test\",\"result\":0"),
+              std::string::npos)
         << modes[0];
     EXPECT_NE(modes[1].find("\"request\":\"set\",\"result\":0"), std::string::npos) << modes[1];
-    EXPECT_NE(modes[2].find("\"width\":1024,\"height\":768,\"request\":\"restore\""), std::string::npos) << modes[2];
+    EXPECT_NE(modes[2].find("\"width\":1024,\"height\":768,\"request\":\"restore\""), std::string::npos)
+        << modes[2];
     EXPECT_GE(FirstTimeOf("display_mode", "set"), FirstTimeOf("dialog_end", ""));
-    EXPECT_EQ(e2e::ShotPixel(ShotPath("mode.png"), 1599, 1199), kRed) << "the full-screen view covers the mode";
+    EXPECT_EQ(e2e::ShotPixel(ShotPath("mode.png"), 1599, 1199), kRed)
+        << "the full-screen view covers the mode";
 
     publication.properties.displayModeChange = false;
     Play(publication, "0 answer OK gold\n1000 end\n");

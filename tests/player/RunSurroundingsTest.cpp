@@ -62,8 +62,9 @@ public:
 class RunSurroundingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::path(::testing::TempDir()) /
-                (std::string("surroundings_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir =
+            fs::path(::testing::TempDir()) /
+            (std::string("surroundings_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -152,8 +153,8 @@ TEST_F(RunSurroundingsTest, TopmostWindowsStayAboveWindowsShownLater) {
     windowClass.lpszClassName = "SurroundingsWindow";
     RegisterClassA(&windowClass);
     auto make = [](int x) {
-        HWND w = CreateWindowExA(0, "SurroundingsWindow", "", WS_POPUP, x, 0, 100, 100, HWND(), HMENU(), HINSTANCE(),
-                                 nullptr);
+        HWND w = CreateWindowExA(0, "SurroundingsWindow", "", WS_POPUP, x, 0, 100, 100, HWND(), HMENU(),
+                                 HINSTANCE(), nullptr);
         ShowWindow(w, SW_SHOW);
         return w;
     };
@@ -200,8 +201,8 @@ TEST_F(RunSurroundingsTest, LibrariesNamedForWindowsLoadTheirLinuxNamesWithHandl
     fs::copy_file(beside / "QRVOleContainer.so", outside);
     fs::create_symlink(outside, m_dir / "link.so");
     for (const std::string& path :
-         {std::string("QRVOleContainer.so"), outside.string(), (beside / ".." / "QRVOleContainer.so").string(),
-          (m_dir / "link.so").string()})
+         {std::string("QRVOleContainer.so"), outside.string(),
+          (beside / ".." / "QRVOleContainer.so").string(), (m_dir / "link.so").string()})
         EXPECT_FALSE(LoadLibraryA(path.c_str())) << path;
 }
 

@@ -122,7 +122,7 @@ qrvbuild::FieldWriter PublicationPropertiesRecord(const PublicationRootFields& f
         .U32(fields.windowStyle)
         .U32(fields.flags)
         .U32(fields.timeOutSeconds)
-        .Code(0, 0, 0)
+        .Code(0, fields.timeOutPage ? 4 : 0, fields.timeOutPage)
         .Code(0, 0, 0)
         .U32(fields.exitDelaySeconds)
         .String(fields.exitPassword)

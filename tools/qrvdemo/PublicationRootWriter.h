@@ -52,6 +52,7 @@ struct PublicationRootFields {
     uint32_t windowStyle = 0xCB0000;
     uint32_t flags = 0x30;
     uint32_t timeOutSeconds = 600;
+    int32_t timeOutPage = 0; // the page (0,4,n) the time-out shows; 0 for none
     uint32_t exitDelaySeconds = 30;
     std::string exitPassword;
     uint8_t displayModeIndex = 0;

@@ -1,8 +1,36 @@
 // qrvdemo OUT: writes the demo publication to OUT.
 #include "qrvdemo/PublicationRootWriter.h"
+#include "support/pictures/PictureWriters.h"
 
 #include <cstdio>
 #include <vector>
+
+namespace {
+
+// A 320 x 200 cover of eight bands of colour with a light frame.
+std::vector<uint8_t> CoverPicture() {
+    InternalPicture cover;
+    cover.width = 320;
+    cover.height = 200;
+    cover.bits = 8;
+    cover.coloursUsed = 9;
+    for (uint32_t rgb :
+         {0x203060u, 0x304880u, 0x4060A0u, 0x5078C0u, 0x6090D0u, 0x70A8E0u, 0x80C0F0u, 0x90D8FFu, 0xF0F0F0u})
+        cover.colours.insert(cover.colours.end(),
+                             {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), uint8_t(0)});
+    std::vector<uint8_t> pixels(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            pixels[size_t(y * 320 + x)] = uint8_t(x < 4 || y < 4 || x >= 316 || y >= 196 ? 8 : y / 25);
+    InternalRect rect;
+    rect.right = 320;
+    rect.bottom = 200;
+    rect.data = pixels;
+    cover.frames = {{{rect}}};
+    return WriteInternalPicture(cover);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -28,7 +56,13 @@ int main(int argc, char** argv) {
         fields.chapters[i].pageWidth = 400;
         fields.chapters[i].pageHeight = 300;
     }
+    // Left alone on its last page for 15 seconds, the demo starts again on its Welcome page, as a kiosk.
+    fields.flags |= 0x1;
+    fields.timeOutSeconds = 15;
+    fields.timeOutPage = 1;
     qrvdemo::AddPublicationRoot(builder, fields);
+    // The cover that shows while the demo loads: stored in the publication as its internal picture 1.
+    builder.TopLevel(1).Data(CoverPicture());
     if (!builder.WriteFile(argv[1])) {
         std::fprintf(stderr, "qrvdemo: cannot write %s\n", argv[1]);
         return 1;

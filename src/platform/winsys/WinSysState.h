@@ -112,8 +112,8 @@ struct KWinSys {
 
     std::unique_ptr<KBackend> backend;
     KScreenInfo screen;
-    KScreenInfo startScreen;                 // the screen before any display-mode change
-    int32_t displayModeLimitWidth = 32768;   // the largest mode a test accepts (tests narrow it)
+    KScreenInfo startScreen;               // the screen before any display-mode change
+    int32_t displayModeLimitWidth = 32768; // the largest mode a test accepts (tests narrow it)
     int32_t displayModeLimitHeight = 32768;
     DWORD runStart = 0;
     std::thread::id queueThread;
