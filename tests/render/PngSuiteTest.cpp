@@ -1,5 +1,7 @@
 // The PNG suite: every valid file equals its reference decoding on screen, every corrupt one is refused
 // with the status that names its fault.
+#include "platform/winsys/EventLog.h"
+#include "render/KXImageLoader.h"
 #include "render/PictureTestUtil.h"
 #include "render/QRVPngImport.h"
 
@@ -56,12 +58,20 @@ TEST(PngSuite, CorruptFilesAreRefusedWithTheirStatus) {
         {"xc1n0g08", 551}, {"xc9n2c08", 551}, {"xcrn0g04", 551}, {"xcsn0g01", 557}, {"xd0n2c08", 551},
         {"xd3n2c08", 551}, {"xd9n2c08", 551}, {"xdtn0g01", 202}, {"xhdn0g08", 557}, {"xlfn0g04", 551},
         {"xs1n0g01", 551}, {"xs2n0g01", 551}, {"xs4n0g01", 551}, {"xs7n0g01", 551}};
+    std::vector<std::string> log;
+    SetEventLogCapture([&log](const std::string& line) { log.push_back(line); });
     for (const auto& [name, status] : expected) {
         SCOPED_TRACE(name);
-        HGLOBAL dib{};
-        EXPECT_EQ(importPngImage(TestDataPath("pngsuite/png/" + name + ".png").c_str(), dib), status);
-        EXPECT_FALSE(dib);
+        log.clear();
+        KXImageLoader loader;
+        EXPECT_EQ(loader.LoadFile(TestDataPath("pngsuite/png/" + name + ".png").c_str()), 0);
+        EXPECT_EQ(loader.GetStatus(), status);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find("\"ev\":\"error\""), std::string::npos) << log[0];
+        EXPECT_NE(log[0].find(name + ".png"), std::string::npos) << log[0];
+        EXPECT_NE(log[0].find(std::to_string(status)), std::string::npos) << log[0];
     }
+    SetEventLogCapture(nullptr);
 }
 
 } // namespace
