@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,8 @@ public:
     Clock::time_point m_Shown;
 };
 
-// Five chapters of ten pages each, in the main window.
+// Five chapters of ten pages each, in the main window, each page with a resource object naming a picture
+// beside the publication.
 std::string WritePublication() {
     qrvdemo::PublicationRootFields fields;
     for (int32_t chapter = 1; chapter <= 5; ++chapter) {
@@ -38,12 +40,14 @@ std::string WritePublication() {
             demo.pages.push_back((chapter - 1) * 10 + page);
             demo.pageColours.push_back(0x00030507u * static_cast<uint32_t>(page));
         }
+        demo.pageMedia = {"qrv_bench_startup.bmp", 1, 2};
         fields.chapters.push_back(demo);
     }
     qrvbuild::PublicationBuilder builder;
     qrvdemo::AddPublicationRoot(builder, fields);
     const std::string path = "/tmp/qrv_bench_startup.qrv";
     builder.WriteFile(path);
+    std::ofstream("/tmp/qrv_bench_startup.bmp", std::ios::binary) << "picture bytes";
     return path;
 }
 
@@ -57,6 +61,7 @@ void BM_StartToFirstPage(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(app->m_Shown - start).count());
     }
     std::remove(path.c_str());
+    std::remove("/tmp/qrv_bench_startup.bmp");
 }
 BENCHMARK(BM_StartToFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 

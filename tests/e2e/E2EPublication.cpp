@@ -198,7 +198,7 @@ void PlayerTest::SetUp() {
 void PlayerTest::Play(const Publication& publication, const std::string& script) {
     const std::string path = ShotPath("publication.qrv");
     ASSERT_TRUE(publication.Write(path));
-    m_Run = RunPlayer({path}, script, m_Directory.string());
+    m_Run = RunPlayer({path}, script, m_Directory.string(), QRV_PLAYER_BINARY, m_Environment);
 }
 
 std::vector<uint32_t> PlayerTest::ColoursAt(const Publication& publication, const std::vector<long>& times,

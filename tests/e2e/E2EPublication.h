@@ -116,6 +116,8 @@ protected:
     std::string ShotPath(const std::string& name) const { return (m_Directory / name).string(); }
 
     std::filesystem::path m_Directory;
+    // Variables ("NAME=value") that the runs get besides the log and the script.
+    std::vector<std::string> m_Environment;
     PlayerRun m_Run;
 };
 

@@ -3,6 +3,7 @@
 #include "support/builder/ModelWriters.h"
 #include "support/builder/ObjectWriters.h"
 #include "support/builder/PageWriters.h"
+#include "support/builder/ResourceWriters.h"
 
 namespace qrvdemo {
 
@@ -84,6 +85,8 @@ void AddDemoPages(qrvbuild::FolderBuilder& chapterFolder, const DemoChapter& cha
                                               chapter.firstPage)
                 : qrvbuild::AddPage(chapterFolder, chapter.pages[i], qrvbuild::PageData(page));
         AddPageTurners(pageFolder, chapter, version);
+        if (!chapter.pageMedia.path.empty())
+            qrvbuild::AddExternalResourceObject(pageFolder, chapter.pages[i], chapter.pageMedia);
     }
 }
 
@@ -136,7 +139,12 @@ void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const Publication
     publication.Data(qrvbuild::FieldWriter().U32(fields.colourDepth));
     publication.AnonymousRecord(qrvbuild::FieldWriter().U32(0)); // no search dictionary
     publication.AnonymousRecord(qrvbuild::FieldWriter().U8(0));  // no container library
-    publication.AnonymousRecord(properties);
+    qrvbuild::FolderBuilder& propertiesFolder = publication.AnonymousRecord(properties);
+    if (!fields.defaultCursor.path.empty()) {
+        qrvbuild::AddResourceIdentifier(propertiesFolder,
+                                        qrvbuild::ResourceIdentifierRecord(fields.defaultCursor));
+        qrvbuild::AddResourceIdentifier(propertiesFolder, qrvbuild::ResourceIdentifierRecord({}));
+    }
     for (const DemoChapter& chapter : fields.chapters) {
         qrvbuild::ChapterPropertiesFields chapterFields;
         chapterFields.ownWindow = chapter.ownWindow;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "support/builder/FieldWriter.h"
+#include "support/builder/ModelWriters.h"
 #include "support/builder/PageEventWriters.h"
 #include "support/builder/PublicationBuilder.h"
 
@@ -29,6 +30,8 @@ struct DemoChapter {
     int32_t pageHeight = 480;
     // The first page's events; a first page without events is written as a plain page.
     qrvbuild::PageBehaviour firstPage = {};
+    // When it names a file, every page holds an external resource object (4,0,page number) naming it.
+    qrvbuild::ResourceIdentifierFields pageMedia = {};
 };
 
 // A short quiz as the first page's auto-start events: three answers, two of them right, then the line
@@ -56,6 +59,8 @@ struct PublicationRootFields {
     uint32_t exitDelaySeconds = 30;
     std::string exitPassword;
     uint8_t displayModeIndex = 0;
+    // Written with the properties when it names a file.
+    qrvbuild::ResourceIdentifierFields defaultCursor;
     std::vector<DemoChapter> chapters;
 };
 

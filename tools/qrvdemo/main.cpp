@@ -1,8 +1,11 @@
-// qrvdemo OUT: writes the demo publication to OUT.
+// qrvdemo OUT: writes the demo publication to OUT and its cursor, demo.cur, beside it.
+#include "qrvdemo/DemoCursor.h"
 #include "qrvdemo/PublicationRootWriter.h"
 #include "support/pictures/PictureWriters.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,11 +63,18 @@ int main(int argc, char** argv) {
     fields.flags |= 0x1;
     fields.timeOutSeconds = 15;
     fields.timeOutPage = 1;
+    // The demo's own pointer lies beside the publication.
+    fields.defaultCursor = {"demo.cur", 1, 1};
     qrvdemo::AddPublicationRoot(builder, fields);
     // The cover that shows while the demo loads: stored in the publication as its internal picture 1.
     builder.TopLevel(1).Data(CoverPicture());
     if (!builder.WriteFile(argv[1])) {
         std::fprintf(stderr, "qrvdemo: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    const std::string cursorPath = (std::filesystem::path(argv[1]).parent_path() / "demo.cur").string();
+    if (!qrvdemo::WriteDemoCursor(cursorPath)) {
+        std::fprintf(stderr, "qrvdemo: cannot write %s\n", cursorPath.c_str());
         return 1;
     }
     return 0;
