@@ -10,6 +10,7 @@
 #include "platform/WinUser.h"
 #include "player/QRVPlayerView.h"
 #include "qrvdemo/DemoCursor.h"
+#include "resources/QRVFileManager.h"
 #include "resources/QRVResourceFile.h"
 #include "resources/QRVResourceManager.h"
 #include "support/builder/ResourceWriters.h"
@@ -33,6 +34,10 @@ public:
 
 class ResourceObjectTest : public PageTest {
 protected:
+    // The media here are bytes, not pictures: read as they are stored.
+    ResourceObjectTest() : m_imageFileMaker(QRVFileManager::SetImageFileMaker(nullptr)) {}
+    ~ResourceObjectTest() override { QRVFileManager::SetImageFileMaker(m_imageFileMaker); }
+
     MediaApp& PlayMedia() {
         m_path = (m_directory / "media.qrv").string();
         EXPECT_TRUE(m_builder.WriteFile(m_path));
@@ -63,6 +68,8 @@ protected:
                 return i;
         return -1;
     }
+
+    QRVFileManager::ImageFileMaker m_imageFileMaker;
 };
 
 TEST_F(ResourceObjectTest, RecordsReadWithTheirDefaults) {
