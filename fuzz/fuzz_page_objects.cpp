@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kMaxPreloads = 64;
 constexpr int kMaxLocks = 3;
+constexpr const char* kMediaNames[] = {"a.bmp", "b.wav", "c.txt"};
 
 // Outside files come only from a private directory holding a few small media files: the bytes may name
 // any path, and the fuzzer must read nothing else of the machine.
@@ -37,8 +38,15 @@ public:
         char pattern[] = "/tmp/qrv_fuzz_media_XXXXXX";
         if (mkdtemp(pattern))
             m_directory = pattern;
-        for (const char* name : {"a.bmp", "b.wav", "c.txt"})
+        for (const char* name : kMediaNames)
             std::ofstream(m_directory + "/" + name, std::ios::binary) << "media file " << name;
+    }
+    ~FuzzFileManager() override {
+        if (m_directory.empty())
+            return;
+        for (const char* name : kMediaNames)
+            unlink((m_directory + "/" + name).c_str());
+        rmdir(m_directory.c_str());
     }
     bool ResolvePath(const QRVExternalResourceIdentifier& identifier, KXString& path) override {
         const KXString& name = identifier.GetPath();

@@ -214,9 +214,15 @@ bool QRVResource::IsLoaded() const {
 }
 
 uint32_t QRVResource::GetSize() {
-    if (m_size == kUnknownSize)
-        m_file->GetSize(m_size);
-    return m_size;
+    if (m_size != kUnknownSize)
+        return m_size;
+    uint32_t size = 0;
+    m_file->GetSize(size);
+    // A stored record is never empty (the manager refuses those): 0 means it could not be asked just now,
+    // while another read held the file's folders open, and the size stays to be learnt.
+    if (size != 0 || !dynamic_cast<QRVInternalResourceFile*>(m_file.get()))
+        m_size = size;
+    return size;
 }
 
 bool QRVResource::AddUser(const QRVObjectCode& pageCode) {
