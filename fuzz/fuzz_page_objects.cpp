@@ -1,7 +1,9 @@
 // Reads any bytes as a compiled file whose top-level folder 1 holds a page's object folder (0,4,1), enters
 // the page's objects into a view, locks and preloads their media (outside files from a private directory,
-// records from the same bytes), copies them, and leaves.
+// records from the same bytes), copies them, and leaves; then shows the page in a run view, where its
+// graphical objects build their surfaces, start, draw and answer the pointer and keys, and leaves again.
 #include "FuzzMemoryFile.h"
+#include "FuzzRunView.h"
 #include "foundation/QRVException.h"
 #include "model/QRVPageView.h"
 #include "model/QRVPlayerPage.h"
@@ -147,6 +149,19 @@ void UseMedia(QRVPage& page, QRVResourceManager& resources) {
     resources.UpdateBudget();
 }
 
+// The page on a screen: flags and surfaces before the entry, the start, a whole repaint, the pointer over
+// it with every button and a key, the exit.
+void ShowOnScreen(QRVPage& page) {
+    FuzzRunView view;
+    view.ShowPageInstance(page);
+    page.AttachToView(view);
+    view.PlayEntryTransition();
+    view.DrawPage();
+    view.Poke();
+    page.DetachFromView(view);
+    view.PlayExitTransition();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -165,6 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 // Refused memory is reported as the player reports it.
             }
             page.DetachFromView(view);
+            try {
+                ShowOnScreen(page);
+            } catch (const QRVException&) {
+                // Refused memory is reported as the player reports it.
+            }
         }
     }
     player.End();
