@@ -1,5 +1,7 @@
 #include "qrvdemo/PublicationRootWriter.h"
 
+#include "qrvdemo/DemoPictures.h"
+
 #include "support/builder/ModelWriters.h"
 #include "support/builder/ObjectWriters.h"
 #include "support/builder/PageWriters.h"
@@ -65,7 +67,9 @@ void AddPageTurners(qrvbuild::FolderBuilder& page, const DemoChapter& chapter, u
     AddPageTurner(page, 2, chapter.pageWidth - kHotSpotWidth, top, kNextPage, version);
 }
 
-void AddDemoPages(qrvbuild::FolderBuilder& chapterFolder, const DemoChapter& chapter, uint32_t version) {
+void AddDemoPages(qrvbuild::PublicationBuilder& builder, qrvbuild::FolderBuilder& chapterFolder,
+                  const DemoChapter& chapter) {
+    const uint32_t version = builder.Version();
     for (size_t i = 0; i < chapter.pages.size(); ++i) {
         qrvbuild::PageFields page;
         page.title = chapter.title + " " + std::to_string(i + 1);
@@ -84,6 +88,8 @@ void AddDemoPages(qrvbuild::FolderBuilder& chapterFolder, const DemoChapter& cha
                 ? qrvbuild::AddPageWithEvents(chapterFolder, chapter.pages[i], qrvbuild::PageData(page),
                                               chapter.firstPage)
                 : qrvbuild::AddPage(chapterFolder, chapter.pages[i], qrvbuild::PageData(page));
+        if (chapter.pictures && i < kDemoPicturePages)
+            AddDemoPictures(builder, pageFolder, i);
         AddPageTurners(pageFolder, chapter, version);
         if (!chapter.pageMedia.path.empty())
             qrvbuild::AddExternalResourceObject(pageFolder, chapter.pages[i], chapter.pageMedia);
@@ -153,9 +159,10 @@ void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const Publication
         chapterFields.windowHeight = 240;
         chapterFields.positionX = 90;
         chapterFields.positionY = 10;
-        AddDemoPages(qrvbuild::AddChapter(publication, chapter.number,
+        AddDemoPages(builder,
+                     qrvbuild::AddChapter(publication, chapter.number,
                                           qrvbuild::ChapterPropertiesData(chapterFields), {}),
-                     chapter, builder.Version());
+                     chapter);
     }
 }
 

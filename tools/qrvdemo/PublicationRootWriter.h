@@ -32,6 +32,8 @@ struct DemoChapter {
     qrvbuild::PageBehaviour firstPage = {};
     // When it names a file, every page holds an external resource object (4,0,page number) naming it.
     qrvbuild::ResourceIdentifierFields pageMedia = {};
+    // The pages show the demo's pictures (the Pictures chapter).
+    bool pictures = false;
 };
 
 // A short quiz as the first page's auto-start events: three answers, two of them right, then the line

@@ -1,5 +1,6 @@
-// qrvdemo OUT: writes the demo publication to OUT and its cursor, demo.cur, beside it.
+// qrvdemo OUT: writes the demo publication to OUT, and beside it its cursor, demo.cur, and its pictures.
 #include "qrvdemo/DemoCursor.h"
+#include "qrvdemo/DemoPictures.h"
 #include "qrvdemo/PublicationRootWriter.h"
 #include "support/pictures/PictureWriters.h"
 
@@ -42,18 +43,23 @@ int main(int argc, char** argv) {
     }
     qrvbuild::PublicationBuilder builder;
     qrvdemo::PublicationRootFields fields;
-    // Two chapters in the main view, one in a window of its own and a short quiz in the main view. Every
-    // page moves on by itself after three seconds, each chapter's last page to the next chapter's first,
-    // so the whole demo plays without input: Welcome, Tour, Notes (in its own window), then Score.
+    // Two chapters in the main view, one in a window of its own, two pages of pictures and a short quiz
+    // in the main view. Every page moves on by itself after three seconds, each chapter's last page to the
+    // next chapter's first, so the whole demo plays without input: Welcome, Tour, Notes (in its own
+    // window), Pictures, then Score.
     fields.chapters = {{1, {1, 2}, false, "Welcome", 3000, 3},
                        {2, {3, 4, 5}, false, "Tour", 3000, 6},
-                       {3, {6}, true, "Notes", 3000, 7},
-                       {4, {7}, false, "Score"}};
+                       {3, {6}, true, "Notes", 3000, 8},
+                       {4, {7}, false, "Score"},
+                       {5, {8, 9}, false, "Pictures", 3000, 7}};
     // The quiz's score goes into score.txt beside the publication.
     fields.chapters[3].firstPage = qrvdemo::ScoreReport("score.txt", builder.Version());
     // Pages smaller than the window, so that each page's colour shows around it.
-    const std::vector<std::vector<uint32_t>> colours = {
-        {0x00C08040, 0x004080C0}, {0x000000C0, 0x0000C000, 0x00C00000}, {0x0080C0C0}, {0x0040C080}};
+    const std::vector<std::vector<uint32_t>> colours = {{0x00C08040, 0x004080C0},
+                                                        {0x000000C0, 0x0000C000, 0x00C00000},
+                                                        {0x0080C0C0},
+                                                        {0x0040C080},
+                                                        {0x00303030, 0x00E0E0E0}};
     for (size_t i = 0; i < fields.chapters.size(); ++i) {
         fields.chapters[i].pageColours = colours[i];
         fields.chapters[i].pageWidth = 400;
@@ -65,6 +71,7 @@ int main(int argc, char** argv) {
     fields.timeOutPage = 1;
     // The demo's own pointer lies beside the publication.
     fields.defaultCursor = {"demo.cur", 1, 1};
+    fields.chapters[4].pictures = true;
     qrvdemo::AddPublicationRoot(builder, fields);
     // The cover that shows while the demo loads: stored in the publication as its internal picture 1.
     builder.TopLevel(1).Data(CoverPicture());
@@ -75,6 +82,12 @@ int main(int argc, char** argv) {
     const std::string cursorPath = (std::filesystem::path(argv[1]).parent_path() / "demo.cur").string();
     if (!qrvdemo::WriteDemoCursor(cursorPath)) {
         std::fprintf(stderr, "qrvdemo: cannot write %s\n", cursorPath.c_str());
+        return 1;
+    }
+    // The Pictures chapter's files lie beside the publication too.
+    const std::filesystem::path directory = std::filesystem::path(argv[1]).parent_path();
+    if (!qrvdemo::WriteDemoPictureFiles(directory.empty() ? "." : directory.string())) {
+        std::fprintf(stderr, "qrvdemo: cannot write the picture files beside %s\n", argv[1]);
         return 1;
     }
     return 0;
