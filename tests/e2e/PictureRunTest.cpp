@@ -1,0 +1,93 @@
+// Pictures on a page in a whole run: picture files beside the publication shown by page objects, centred
+// in an odd gap and keyed with magenta, as the screen shows them.
+#include "e2e/E2EPublication.h"
+
+#include "support/builder/ObjectWriters.h"
+#include "support/builder/ResourceWriters.h"
+#include "support/pictures/PictureWriters.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The page of 300 x 100 lies centred in the 640 x 480 client area of the main window, whose shot has a
+// border of one pixel.
+constexpr int kPageX = 171, kPageY = 191;
+// 0x00bbggrr, as shots answer.
+constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00, kYellow = 0x00FFFF;
+
+// 24-bit pixels given as 0xRRGGBB, top row first.
+std::vector<uint8_t> Bmp24(int width, int height, const std::function<uint32_t(int, int)>& colour) {
+    BmpPicture b;
+    b.width = width;
+    b.height = height;
+    b.bits = 24;
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+    b.pixels.assign(stride * size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = b.pixels.data() + stride * size_t(height - 1 - y) + size_t(x) * 3;
+            const uint32_t c = colour(x, y);
+            p[0] = uint8_t(c);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c >> 16);
+        }
+    return WriteBmp(b);
+}
+
+// A page object over the rectangle showing the picture file beside the publication.
+void AddPicture(qrvbuild::FolderBuilder& page, int32_t number, int32_t left, int32_t top, int32_t right,
+                int32_t bottom, const qrvbuild::PlacementFields& placement, const char* file) {
+    qrvbuild::HotSpotFields fields;
+    fields.graphical.left = left;
+    fields.graphical.top = top;
+    fields.graphical.right = right;
+    fields.graphical.bottom = bottom;
+    fields.graphical.placement = placement;
+    fields.graphical.keyImage = {qrvbuild::kResourceObjectCategory, qrvbuild::kExternalResourceKind, 1};
+    qrvbuild::FolderBuilder& object = qrvbuild::AddSimpleHotSpot(page, number, fields);
+    qrvbuild::AddExternalResourceObject(object, 1, {file, 1, 2});
+}
+
+using PictureRunTest = e2e::PlayerTest;
+
+TEST_F(PictureRunTest, PicturesBesideThePublicationShowInTheirPlacement) {
+    // 100 x 50, red in the first column and blue in the last, centred in 201 x 50: drawn 101 wide from 50 in.
+    ASSERT_TRUE(WriteFileBytes(ShotPath("bars.bmp"), Bmp24(100, 50, [](int x, int) {
+                                   return x == 0 ? 0xFF0000u : x == 99 ? 0x0000FFu : 0x00FF00u;
+                               })));
+    // Magenta on the left, yellow on the right.
+    ASSERT_TRUE(WriteFileBytes(ShotPath("keyed.bmp"),
+                               Bmp24(40, 40, [](int x, int) { return x < 20 ? 0xFF00FFu : 0xFFFF00u; })));
+    e2e::Page page = e2e::ColouredPage(1, 0x00808080);
+    page.right = 300;
+    page.objects = [](qrvbuild::FolderBuilder& folder) {
+        qrvbuild::PlacementFields centred;
+        centred.drawMode = 3;
+        AddPicture(folder, 1, 0, 0, 201, 50, centred, "bars.bmp");
+        qrvbuild::PlacementFields keyed;
+        keyed.drawMode = 0;
+        keyed.transparency = 1;
+        AddPicture(folder, 2, 220, 10, 260, 50, keyed, "keyed.bmp");
+    };
+    e2e::Publication publication;
+    publication.chapters = {{1, false, "Pictures", {page}}};
+    Play(publication, "500 shot " + ShotPath("page.png") + "\n600 end\n");
+    ASSERT_EQ(m_Run.exitStatus, 0);
+    const auto at = [&](int x, int y) {
+        return e2e::ShotPixel(ShotPath("page.png"), kPageX + x, kPageY + y);
+    };
+    const uint32_t empty = at(290, 90);
+    EXPECT_NE(empty, kGreen);
+    EXPECT_EQ(at(49, 20), empty);
+    EXPECT_EQ(at(50, 20), kRed);
+    EXPECT_EQ(at(100, 20), kGreen);
+    EXPECT_EQ(at(150, 20), kBlue);
+    EXPECT_EQ(at(151, 20), empty);
+    EXPECT_EQ(at(225, 20), empty); // magenta is the key
+    EXPECT_EQ(at(250, 20), kYellow);
+}
+
+} // namespace
