@@ -7,6 +7,7 @@
 #include "render/QRVImportContext.h"
 #include "render/QRVPcxImport.h"
 #include "render/QRVPngImport.h"
+#include "render/QRVTgaImport.h"
 
 #include <cstring>
 
@@ -18,14 +19,14 @@ uint16_t ImportBmp(const KXString& path, HGLOBAL& picture) {
     return status;
 }
 
-// The importers in the order their extensions are tried. TGA, JPEG, CGM and Photo CD pictures have no
-// importer yet: their files are refused as files of an unknown kind.
+// The importers in the order their extensions are tried. JPEG, CGM and Photo CD pictures have no importer
+// yet: their files are refused as files of an unknown kind.
 struct Importer {
     const char* extension;
     uint16_t (*import)(const KXString& path, HGLOBAL& picture);
 };
 constexpr Importer kImporters[] = {
-    {"BMP", ImportBmp}, {"PCX", importPcxImage}, {"TGA", nullptr}, {"JPG", nullptr},
+    {"BMP", ImportBmp}, {"PCX", importPcxImage}, {"TGA", importTgaImage}, {"JPG", nullptr},
     {"CGM", nullptr},   {"PNG", importPngImage}, {"PCD", nullptr},
 };
 

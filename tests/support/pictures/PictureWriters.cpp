@@ -349,3 +349,58 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
 }
+
+std::vector<uint8_t> WriteTga(const TgaPicture& picture) {
+    std::vector<uint8_t> out(18, 0);
+    const auto set16 = [&](int at, int v) {
+        out[at] = uint8_t(v);
+        out[at + 1] = uint8_t(v >> 8);
+    };
+    out[0] = uint8_t(picture.id.size());
+    out[1] = uint8_t(picture.mapType);
+    out[2] = uint8_t(picture.type);
+    set16(3, picture.mapFirst);
+    set16(5, picture.mapCount);
+    out[7] = uint8_t(picture.mapEntryBits);
+    set16(12, picture.width);
+    set16(14, picture.height);
+    out[16] = uint8_t(picture.depth);
+    out[17] = picture.descriptor;
+    for (char c : picture.id)
+        out.push_back(uint8_t(c));
+    out.insert(out.end(), picture.map.begin(), picture.map.end());
+    if (picture.type < 9) {
+        out.insert(out.end(), picture.pixels.begin(), picture.pixels.end());
+        return out;
+    }
+    if (!picture.packets.empty()) {
+        out.insert(out.end(), picture.packets.begin(), picture.packets.end());
+        return out;
+    }
+    const size_t bytes = size_t(picture.depth == 15 ? 16 : picture.depth) / 8;
+    const size_t count = picture.pixels.size() / bytes;
+    const auto same = [&](size_t a, size_t b) {
+        return std::memcmp(picture.pixels.data() + a * bytes, picture.pixels.data() + b * bytes, bytes) == 0;
+    };
+    for (size_t i = 0; i < count;) {
+        size_t run = 1;
+        while (i + run < count && run < 128 && same(i, i + run))
+            ++run;
+        if (run > 1) {
+            out.push_back(uint8_t(0x80 | (run - 1)));
+            out.insert(out.end(), picture.pixels.begin() + i * bytes,
+                       picture.pixels.begin() + (i + 1) * bytes);
+            i += run;
+            continue;
+        }
+        size_t literal = 1;
+        while (i + literal < count && literal < 128 &&
+               !(i + literal + 1 < count && same(i + literal, i + literal + 1)))
+            ++literal;
+        out.push_back(uint8_t(literal - 1));
+        out.insert(out.end(), picture.pixels.begin() + i * bytes,
+                   picture.pixels.begin() + (i + literal) * bytes);
+        i += literal;
+    }
+    return out;
+}

@@ -45,6 +45,22 @@ const std::vector<uint8_t>& PngSignature();
 // The zlib stream that the writer's image data chunks hold.
 std::vector<uint8_t> PngImageData(const PngPicture& picture);
 
+// ---- TGA
+struct TgaPicture {
+    int type = 2;
+    int width = 0, height = 0;
+    int depth = 24;
+    uint8_t descriptor = 0; // bit 5: the first stored row is the top row
+    std::string id;
+    int mapType = 0, mapFirst = 0, mapCount = 0, mapEntryBits = 0;
+    std::vector<uint8_t> map;    // the colour map's bytes as stored
+    std::vector<uint8_t> pixels; // every pixel value in storage order, depth / 8 bytes each
+    // Run-length types: the packets as stored when set; else the writer packs pixels into run packets of
+    // equal neighbours (carrying across rows) and raw packets.
+    std::vector<uint8_t> packets;
+};
+std::vector<uint8_t> WriteTga(const TgaPicture& picture);
+
 // ---- BMP
 struct BmpPicture {
     int32_t width = 0, height = 0;
