@@ -5,6 +5,7 @@
 #include "platform/winsys/EventLog.h"
 #include "render/QRVBmpImport.h"
 #include "render/QRVImportContext.h"
+#include "render/QRVJpegImport.h"
 #include "render/QRVPcxImport.h"
 #include "render/QRVPngImport.h"
 #include "render/QRVTgaImport.h"
@@ -19,14 +20,14 @@ uint16_t ImportBmp(const KXString& path, HGLOBAL& picture) {
     return status;
 }
 
-// The importers in the order their extensions are tried. JPEG, CGM and Photo CD pictures have no importer
-// yet: their files are refused as files of an unknown kind.
+// The importers in the order their extensions are tried. CGM and Photo CD pictures have no importer yet:
+// their files are refused as files of an unknown kind.
 struct Importer {
     const char* extension;
     uint16_t (*import)(const KXString& path, HGLOBAL& picture);
 };
 constexpr Importer kImporters[] = {
-    {"BMP", ImportBmp}, {"PCX", importPcxImage}, {"TGA", importTgaImage}, {"JPG", nullptr},
+    {"BMP", ImportBmp}, {"PCX", importPcxImage}, {"TGA", importTgaImage}, {"JPG", importJpegImage},
     {"CGM", nullptr},   {"PNG", importPngImage}, {"PCD", nullptr},
 };
 
