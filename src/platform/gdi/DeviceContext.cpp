@@ -150,7 +150,7 @@ bool AcquireWindowPixels(KDC& dc, KTarget& target, RECT& clientOnSurface) {
 
 bool AcquireSource(KDC& dc, KTarget& target) {
     target = KTarget{};
-    if (dc.kind == KDcKind::Memory) {
+    if (dc.kind == KDcKind::Memory || dc.kind == KDcKind::Printer) {
         if (!dc.state.bitmap)
             return false;
         target.bmp = &dc.state.bitmap->bmp;
@@ -167,7 +167,7 @@ bool AcquireSource(KDC& dc, KTarget& target) {
 bool AcquireTarget(KDC& dc, KTarget& target) {
     target = KTarget{};
     RECT bounds;
-    if (dc.kind == KDcKind::Memory) {
+    if (dc.kind == KDcKind::Memory || dc.kind == KDcKind::Printer) {
         if (!dc.state.bitmap)
             return false;
         target.bmp = &dc.state.bitmap->bmp;
@@ -248,8 +248,11 @@ BOOL GdiFlush() {
 }
 
 int GetDeviceCaps(HDC hdc, int index) {
-    if (!FindDC(hdc))
+    KDC* dc = FindDC(hdc);
+    if (!dc)
         return 0;
+    if (dc->printer)
+        return PrinterDeviceCaps(*dc->printer, index);
     const int bits = ScreenBits();
     switch (index) {
     case DRIVERVERSION:

@@ -206,7 +206,11 @@ bool ParseDibHeader(const BITMAPINFO* info, KPixelFormat& format, size_t& colorC
 
 // ---- Device contexts ----
 
-enum class KDcKind { Memory, Window, Screen };
+enum class KDcKind { Memory, Window, Screen, Printer };
+
+// A printer DC's device: its page raster (the DC's bitmap), capabilities and document (platform/printing).
+struct KPrinterDevice;
+int PrinterDeviceCaps(const KPrinterDevice& device, int index);
 
 struct KDcState {
     std::shared_ptr<KBitmapObject> bitmap;
@@ -248,6 +252,7 @@ struct KDC {
     HWND hwnd;
     KDcState state;
     std::vector<KDcState> saved;
+    std::shared_ptr<KPrinterDevice> printer; // printer DCs only
 };
 
 KDC* FindDC(HDC hdc);

@@ -1,5 +1,6 @@
 // The window system's process-wide state, the backend choice and the clock.
 #include "platform/winsys/WinSysState.h"
+#include "platform/WinPrint.h"
 
 #include "platform/WinTime.h"
 #include "platform/backends/headless/HeadlessBackend.h"
@@ -177,6 +178,11 @@ KBackendConfig ReadBackendConfigFromEnvironment() {
     if (const char* scale = std::getenv("QRV_SCALE"); scale && !ParseScaleSpec(scale, config.scale)) {
         FailConfiguration(std::string("QRV_SCALE: malformed value \"") + scale +
                           "\" (a whole number 1 to 8)");
+    }
+    if (KPrinterSpec printer;
+        std::getenv("QRV_PRINTER") && !ParsePrinterSpec(std::getenv("QRV_PRINTER"), printer)) {
+        FailConfiguration(std::string("QRV_PRINTER: malformed value \"") + std::getenv("QRV_PRINTER") +
+                          "\" (pdf:DIR, png:DIR, cups or cups:QUEUE)");
     }
     config.scriptPath = EnvOr("QRV_SCRIPT", "");
     return config;
