@@ -75,6 +75,10 @@ BOOL SetCurrentDirectoryA(LPCSTR path);
 // The current directory as set ("D:\pub", "/home/u/pub"); returns its length, or the size needed
 // (terminator included) when the buffer is too small.
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
+// The current directory as a string (empty when it cannot be had).
+std::string CurrentDirectoryText();
+// Whether a path starts from the current directory: not from a root ("\", "/") nor on a drive ("X:").
+BOOL PathIsRelativeA(LPCSTR path);
 
 #define DRIVE_UNKNOWN 0u
 #define DRIVE_NO_ROOT_DIR 1u

@@ -156,6 +156,17 @@ void QRVPlayerApp::LocatePublication(const char* commandLine) {
         m_PublicationLocation = LocatePublicationFromCommandLine(commandLine);
     else
         SetDefaultPublicationPath();
+    // A publication named by a relative path is anchored once, so that its media are still found after a
+    // launch has moved the current directory.
+    if (PathIsRelativeA(m_PublicationLocation.path.c_str())) {
+        const std::string current = CurrentDirectoryText();
+        if (!current.empty()) {
+            const std::string anchor =
+                current.back() == '/' || current.back() == '\\' ? current : current + "/";
+            m_PublicationLocation.path = anchor + m_PublicationLocation.path;
+            m_PublicationLocation.baseDirectory = anchor + m_PublicationLocation.baseDirectory;
+        }
+    }
     m_ScoreManager.SetPublicationDirectory(m_PublicationLocation.baseDirectory.c_str());
     if (m_FileManager)
         m_FileManager->SetBaseDirectory(m_PublicationLocation.baseDirectory.c_str());

@@ -146,25 +146,31 @@ bool QRVLaunchManager::ReaderAllowsProgram(const std::string& path) {
 }
 
 void QRVLaunchManager::Launch(const QRVLaunchAction& action) {
+    // The path is resolved, and made absolute, before the current directory moves: a publication opened
+    // by a relative path has a relative directory, which would otherwise be taken twice.
+    const char* resolved = ResolvePath(action);
+    const std::string path = resolved ? resolved : "";
+    std::string target = path;
+    if (!path.empty())
+        MapToHostPath(path.c_str(), target);
     if (g_pQRVApp && g_pQRVApp->GetPublication()) {
         // The process's current directory becomes the publication's drive and directory.
         const std::string publication = text(g_pQRVApp->GetPublication()->GetFilePath());
         char drive[_MAX_DRIVE] = {}, directory[_MAX_DIR] = {};
         _splitpath(publication.c_str(), drive, directory, nullptr, nullptr);
         const std::string current = std::string(drive) + directory;
-        if (!current.empty())
-            SetCurrentDirectoryA(current.c_str());
+        std::string hostCurrent;
+        if (!current.empty() && MapToHostPath(current.c_str(), hostCurrent))
+            SetCurrentDirectoryA(hostCurrent.c_str());
     }
-    const char* resolved = ResolvePath(action);
-    if (!resolved)
+    if (path.empty())
         return;
-    const std::string path = resolved;
-    if (IsNativeProgram(path.c_str()) && !ReaderAllowsProgram(path)) {
+    if (IsNativeProgram(target.c_str()) && !ReaderAllowsProgram(path)) {
         m_resolvedPath = "";
         return;
     }
-    const HINSTANCE result =
-        ShellExecuteA(HWND(), "open", path.c_str(), action.m_parameters.GetBuffer(), nullptr, SW_SHOWNORMAL);
+    const HINSTANCE result = ShellExecuteA(HWND(), "open", target.c_str(), action.m_parameters.GetBuffer(),
+                                           nullptr, SW_SHOWNORMAL);
     if (result.id > 32 && action.m_quitAfterLaunch && g_pQRVApp) {
         QRVObjectAction quit; // class (3,1)
         quit.SetTarget(QRVObjectCode(0, 0, 1));

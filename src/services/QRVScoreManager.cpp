@@ -26,23 +26,6 @@ int32_t ClampToInt32(int64_t value) {
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-bool IsRelativePath(const char* path) {
-    const bool fromRoot = path[0] == '/' || path[0] == '\\';
-    const bool onDrive = path[0] != '\0' && path[1] == ':';
-    return !fromRoot && !onDrive;
-}
-
-std::string CurrentDirectory() {
-    std::string directory(MAX_PATH, '\0');
-    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(directory.size()), directory.data());
-    if (length >= directory.size()) {
-        directory.resize(length);
-        length = GetCurrentDirectoryA(static_cast<DWORD>(directory.size()), directory.data());
-    }
-    directory.resize(length < directory.size() ? length : 0);
-    return directory;
-}
-
 } // namespace
 
 QRVScoreManager::QRVScoreManager() : QRVActionReceiver(QRVClassWord(0, 0), kReceiverNumber) {}
@@ -80,11 +63,11 @@ bool QRVScoreManager::HandleAction(QRVObjectAction& action, QRVActionContext&) {
 
 void QRVScoreManager::SetPublicationDirectory(const KXString& directory) {
     m_publicationDirectory = directory;
-    if (!IsEmpty(directory) && IsRelativePath(directory.GetBuffer()))
-        m_publicationDirectory = (CurrentDirectory() + "/" + directory.GetBuffer()).c_str();
+    if (!IsEmpty(directory) && PathIsRelativeA(directory.GetBuffer()))
+        m_publicationDirectory = (CurrentDirectoryText() + "/" + directory.GetBuffer()).c_str();
     // A publication named without a directory lies in the current directory.
     m_publicationTree =
-        IsEmpty(m_publicationDirectory) ? CurrentDirectory() : m_publicationDirectory.GetBuffer();
+        IsEmpty(m_publicationDirectory) ? CurrentDirectoryText() : m_publicationDirectory.GetBuffer();
 }
 
 // ---- Score -------------------------------------------------------------------------------------------

@@ -225,3 +225,26 @@ TEST_F(LaunchTest, WebAddressesGoToTheRegisteredBrowser) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LaunchTest, APublicationOpenedByARelativePathLaunchesTheSameFileEveryTime) {
+    Put(m_root / "c/pub/docs/about.txt", "about");
+    Put(m_root / "bin/xdg-open", "#!/bin/sh\n", true);
+    SetCurrentDirectoryA((m_root / "c").string().c_str());
+    KHeadlessHarness harness;
+    ServicesApp app;
+    Publication();
+    ASSERT_TRUE(app.Load("pub/show.qrv"));
+    for (int i = 0; i < 2; ++i) {
+        QRVLaunchAction action = Launch("PUBDIR", "docs", "about.txt");
+        app.DeliverAction(action);
+    }
+    const std::vector<std::string> launches = harness.LogLinesOf("launch");
+    ASSERT_EQ(launches.size(), 2u) << "the second launch still finds the file";
+    const std::string host = JsonString((m_root / "c/pub/docs/about.txt").string());
+    EXPECT_NE(launches[0].find("\"arg1\":" + host), std::string::npos) << launches[0];
+    EXPECT_NE(launches[1].find("\"arg1\":" + host), std::string::npos) << launches[1];
+}
+
+} // namespace

@@ -41,6 +41,8 @@ qrvbuild::PageAction Store(const qrvbuild::StoreInfoValues& values, uint32_t del
 constexpr qrvbuild::CodeValue kNextPage{0, 0, 8}, kPreviousPage{0, 0, 9};
 constexpr uint16_t kLeftUp = 2, kRightUp = 5;
 constexpr int32_t kHotSpotWidth = 100, kHotSpotHeight = 50;
+constexpr int32_t kLaunchReceiver = 13, kBookmarksReceiver = 14;
+constexpr uint32_t kMarkCode = 950, kBookmarksDialogCode = 951, kBackToMarkCode = 954, kLaunchCode = 1000;
 
 // A corner of the page that turns to another page when clicked and beeps when right-clicked, with the
 // hand cursor over it.
@@ -65,6 +67,47 @@ void AddPageTurners(qrvbuild::FolderBuilder& page, const DemoChapter& chapter, u
     const int32_t top = chapter.pageHeight - kHotSpotHeight;
     AddPageTurner(page, 1, 0, top, kPreviousPage, version);
     AddPageTurner(page, 2, chapter.pageWidth - kHotSpotWidth, top, kNextPage, version);
+}
+
+qrvbuild::PageAction ServiceAction(int32_t receiver, uint32_t code, uint32_t version) {
+    qrvbuild::ActionHeader header;
+    header.target = {0, 0, receiver};
+    header.code = code;
+    qrvbuild::FieldWriter record = qrvbuild::ActionBase(header, version);
+    if (receiver == kBookmarksReceiver) {
+        qrvbuild::BookmarkFields(record, {-1, -1, -1});
+        return {qrvbuild::eventkind::kBookmark, record, 0};
+    }
+    qrvbuild::LaunchValues readMe;
+    readMe.file = "about.txt";
+    readMe.location = "PUBDIR";
+    qrvbuild::LaunchFields(record, readMe);
+    return {qrvbuild::eventkind::kLaunch, record, 0};
+}
+
+// Areas along the top of the page for the services: each runs its action when clicked.
+void AddServiceAreas(qrvbuild::FolderBuilder& page, uint32_t version) {
+    const struct {
+        int32_t left, top;
+        int32_t receiver;
+        uint32_t code;
+    } areas[] = {{20, 20, kBookmarksReceiver, kMarkCode},
+                 {140, 20, kBookmarksReceiver, kBookmarksDialogCode},
+                 {260, 20, kBookmarksReceiver, kBackToMarkCode},
+                 {20, 100, kLaunchReceiver, kLaunchCode}};
+    int32_t number = 10;
+    for (const auto& area : areas) {
+        qrvbuild::HotSpotFields fields;
+        fields.graphical.left = area.left;
+        fields.graphical.top = area.top;
+        fields.graphical.right = area.left + kHotSpotWidth;
+        fields.graphical.bottom = area.top + kHotSpotHeight;
+        fields.cursor = {"%7F89", -1, 1};
+        fields.graphical.events = {{{ServiceAction(area.receiver, area.code, version)},
+                                    qrvbuild::eventkind::kMouse,
+                                    qrvbuild::MouseTriggerRecord(kLeftUp)}};
+        qrvbuild::AddSimpleHotSpot(page, number++, fields);
+    }
 }
 
 void AddDemoPages(qrvbuild::PublicationBuilder& builder, qrvbuild::FolderBuilder& chapterFolder,
@@ -93,6 +136,8 @@ void AddDemoPages(qrvbuild::PublicationBuilder& builder, qrvbuild::FolderBuilder
         AddPageTurners(pageFolder, chapter, version);
         if (!chapter.pageMedia.path.empty())
             qrvbuild::AddExternalResourceObject(pageFolder, chapter.pages[i], chapter.pageMedia);
+        if (i == 0 && chapter.serviceAreas)
+            AddServiceAreas(pageFolder, version);
     }
 }
 

@@ -34,6 +34,9 @@ struct DemoChapter {
     qrvbuild::ResourceIdentifierFields pageMedia = {};
     // The pages show the demo's pictures (the Pictures chapter).
     bool pictures = false;
+    // The first page carries the services' areas: Mark, Bookmarks, Back and Read me (about.txt beside the
+    // publication).
+    bool serviceAreas = false;
 };
 
 // A short quiz as the first page's auto-start events: three answers, two of them right, then the line

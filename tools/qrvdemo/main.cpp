@@ -51,7 +51,11 @@ int main(int argc, char** argv) {
                        {2, {3, 4, 5}, false, "Tour", 3000, 6},
                        {3, {6}, true, "Notes", 3000, 8},
                        {4, {7}, false, "Score"},
-                       {5, {8, 9}, false, "Pictures", 3000, 7}};
+                       {5, {8, 9}, false, "Pictures", 3000, 10},
+                       {6, {10}, false, "Services", 3000, 7}};
+    // The Services page marks itself, lists the bookmarks, goes back to the mark and opens about.txt.
+    fields.chapters[5].serviceAreas = true;
+    fields.flags |= 0x100;
     // The quiz's score goes into score.txt beside the publication.
     fields.chapters[3].firstPage = qrvdemo::ScoreReport("score.txt", builder.Version());
     // Pages smaller than the window, so that each page's colour shows around it.
@@ -59,7 +63,8 @@ int main(int argc, char** argv) {
                                                         {0x000000C0, 0x0000C000, 0x00C00000},
                                                         {0x0080C0C0},
                                                         {0x0040C080},
-                                                        {0x00303030, 0x00E0E0E0}};
+                                                        {0x00303030, 0x00E0E0E0},
+                                                        {0x00A0A0A0}};
     for (size_t i = 0; i < fields.chapters.size(); ++i) {
         fields.chapters[i].pageColours = colours[i];
         fields.chapters[i].pageWidth = 400;
@@ -88,6 +93,15 @@ int main(int argc, char** argv) {
     const std::filesystem::path directory = std::filesystem::path(argv[1]).parent_path();
     if (!qrvdemo::WriteDemoPictureFiles(directory.empty() ? "." : directory.string())) {
         std::fprintf(stderr, "qrvdemo: cannot write the picture files beside %s\n", argv[1]);
+        return 1;
+    }
+    // The text the Services page's Read me opens, beside the publication.
+    const std::string about = ((directory.empty() ? std::filesystem::path(".") : directory) / "about.txt").string();
+    const std::string text =
+        "This demo publication shows what the player does: pages, hot spots, pictures, a cover,\n"
+        "bookmarks kept between runs, scores written to score.txt and a kiosk time-out.\n";
+    if (!WriteFileBytes(about, std::vector<uint8_t>(text.begin(), text.end()))) {
+        std::fprintf(stderr, "qrvdemo: cannot write %s\n", about.c_str());
         return 1;
     }
     return 0;

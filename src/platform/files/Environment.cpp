@@ -80,3 +80,22 @@ DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer) {
     }
     return copyOrNeed(path, buffer, bufferLength);
 }
+
+std::string CurrentDirectoryText() {
+    std::string directory(MAX_PATH, '\0');
+    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(directory.size()), directory.data());
+    if (length >= directory.size()) {
+        directory.resize(length);
+        length = GetCurrentDirectoryA(static_cast<DWORD>(directory.size()), directory.data());
+    }
+    directory.resize(length < directory.size() ? length : 0);
+    return directory;
+}
+
+BOOL PathIsRelativeA(LPCSTR path) {
+    if (!path)
+        return TRUE;
+    const bool fromRoot = path[0] == '/' || path[0] == '\\';
+    const bool onDrive = path[0] != '\0' && path[1] == ':';
+    return !fromRoot && !onDrive;
+}
