@@ -47,12 +47,9 @@ int main(int argc, char** argv) {
     // in the main view. Every page moves on by itself after three seconds, each chapter's last page to the
     // next chapter's first, so the whole demo plays without input: Welcome, Tour, Notes (in its own
     // window), Pictures, then Score.
-    fields.chapters = {{1, {1, 2}, false, "Welcome", 3000, 3},
-                       {2, {3, 4, 5}, false, "Tour", 3000, 6},
-                       {3, {6}, true, "Notes", 3000, 8},
-                       {4, {7}, false, "Score"},
-                       {5, {8, 9}, false, "Pictures", 3000, 10},
-                       {6, {10}, false, "Services", 3000, 7}};
+    fields.chapters = {{1, {1, 2}, false, "Welcome", 3000, 3},   {2, {3, 4, 5}, false, "Tour", 3000, 6},
+                       {3, {6}, true, "Notes", 3000, 8},         {4, {7}, false, "Score"},
+                       {5, {8, 9}, false, "Pictures", 3000, 10}, {6, {10}, false, "Services", 3000, 7}};
     // The Services page marks itself, lists the bookmarks, goes back to the mark and opens about.txt.
     fields.chapters[5].serviceAreas = true;
     fields.flags |= 0x100;
@@ -96,7 +93,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The text the Services page's Read me opens, beside the publication.
-    const std::string about = ((directory.empty() ? std::filesystem::path(".") : directory) / "about.txt").string();
+    const std::string about =
+        ((directory.empty() ? std::filesystem::path(".") : directory) / "about.txt").string();
     const std::string text =
         "This demo publication shows what the player does: pages, hot spots, pictures, a cover,\n"
         "bookmarks kept between runs, scores written to score.txt and a kiosk time-out.\n";
