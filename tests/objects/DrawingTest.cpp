@@ -255,6 +255,41 @@ TEST_F(DrawingTest, AMoveRepaintsTheOldAndTheNewPlaceOnly) {
     EXPECT_EQ(PagePixel(160, 20), FillObject::ColourOf(3));
 }
 
+// What the layout manager asks: a picture stretches unless it is clipped; without one the modes decide.
+TEST_F(DrawingTest, TheStretchAnswersComeFromTheModesOrThePicturesPlacement) {
+    struct StretchRow {
+        uint8_t horizontal, vertical;
+        bool keyImage;
+        uint8_t drawMode;
+        bool fromContent, acrossStretched, downStretched;
+    };
+    const StretchRow rows[] = {
+        {1, 1, false, 1, false, true, true},   {1, 2, false, 1, true, true, false},
+        {0, 0, false, 1, false, false, false}, {0, 0, true, 1, false, true, true},
+        {1, 1, true, 0, false, false, false},
+    };
+    qrvbuild::FolderBuilder& page = AddPage(1);
+    int32_t number = 0;
+    for (const StretchRow& row : rows) {
+        Fields fields;
+        fields.horizontalMode = row.horizontal;
+        fields.verticalMode = row.vertical;
+        if (row.keyImage)
+            fields.keyImage = {4, 1, 9};
+        fields.placement.drawMode = row.drawMode;
+        AddFill(page, ++number, fields);
+    }
+    Show();
+    number = 0;
+    for (const StretchRow& row : rows) {
+        SCOPED_TRACE("object " + std::to_string(number + 1));
+        QRVGraphicalObject& object = Object(++number);
+        EXPECT_EQ(object.IsHeightFromContent(), row.fromContent);
+        EXPECT_EQ(object.IsHorizontallyStretched(), row.acrossStretched);
+        EXPECT_EQ(object.IsVerticallyStretched(), row.downStretched);
+    }
+}
+
 TEST_F(DrawingTest, ChildrenFillTheirParentAndFollowIt) {
     AddFill(AddFill(AddPage(1), 1, At(20, 10, 60, 50)), 2, At(0, 0, 5, 5));
     Show();

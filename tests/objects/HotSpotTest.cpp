@@ -131,6 +131,24 @@ TEST_F(HotSpotTest, KeysFireKeyTriggersAndAreNeverTaken) {
     EXPECT_EQ(m_harness.LogLinesOf("beep").size(), 1u) << "letters match whatever their case";
 }
 
+// Hiding a hot spot makes the view move the pointer again, so what now lies under it sees it enter.
+TEST_F(HotSpotTest, HidingAHotSpotLetsTheOnesUnderThePointerSeeItAgain) {
+    qrvbuild::FolderBuilder& page = AddPage(1);
+    qrvbuild::HotSpotFields later;
+    later.graphical.visible = 0;
+    AddNotingHotSpot(page, 2, later);
+    AddNotingHotSpot(page, 1, qrvbuild::HotSpotFields());
+    ObjectApp& app = Show();
+    app.View()->DispatchMouseMove(POINT{kIn, kIn});
+    SendCode(2, 12);
+    Log().clear();
+    SendCode(1, 18);
+    EXPECT_TRUE(Log().empty());
+    Repaint();
+    EXPECT_EQ(Log(), (Lines{"enter"}));
+    EXPECT_EQ(Object<QRVHotSpot>(2).GetMouseState(), QRVHotSpot::kOver);
+}
+
 // ---- Dragging ----
 
 class DragTest : public ObjectTest {
