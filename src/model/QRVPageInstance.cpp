@@ -13,6 +13,9 @@ namespace {
 // The player's receiver code and its goto-page action.
 const QRVObjectCode kPlayerCode(0, 0, 1);
 constexpr uint32_t kGotoPageAction = 101;
+// The sound manager's number and its actions that stop the wave, MIDI and CD-audio channels.
+constexpr int32_t kSoundManagerNumber = 2;
+constexpr uint32_t kStopChannelActions[] = {1100, 1101, 1102};
 // What the auto-advance's goto carries in its own view field.
 const QRVObjectCode kAutoAdvanceViewCode(0, 0, 5);
 
@@ -56,8 +59,20 @@ void QRVPageInstance::OnPageEntered() {
 }
 
 void QRVPageInstance::StopSoundsOnEntry() {
-    // The sound manager stops the wave, MIDI and CD-audio sounds that the page's sound-stop flags name,
-    // once it exists.
+    // The sound manager (0,0,2) stops the wave, MIDI and CD-audio channels that the flags name.
+    const uint8_t flags = GetShownProperties().m_SoundStopFlags;
+    const uint8_t bits[] = {QRVPageProperties::kStopWave, QRVPageProperties::kStopMidi,
+                            QRVPageProperties::kStopCDAudio};
+    for (int channel = 0; channel < 3; ++channel) {
+        if (!(flags & bits[channel]) || !g_pQRVApp)
+            continue;
+        QRVObjectAction stop;
+        stop.SetActionCode(kStopChannelActions[channel]);
+        stop.SetTarget(QRVObjectCode(0, 0, kSoundManagerNumber));
+        stop.SetViewCode(QRVObjectCode::None());
+        stop.SetPageCode(QRVObjectCode::None());
+        g_pQRVApp->DeliverAction(stop);
+    }
 }
 
 void QRVPageInstance::PostAutoAdvance() {

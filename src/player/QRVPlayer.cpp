@@ -5,6 +5,7 @@
 #include "events/QRVEventCondition.h"
 #include "events/QRVNoticeActions.h"
 #include "foundation/QRVException.h"
+#include "media/QRVSoundManager.h"
 #include "model/QRVPage.h"
 #include "model/QRVPageView.h"
 #include "model/QRVPlayerPublication.h"
@@ -90,6 +91,10 @@ void QRVPlayer::CreateEventQueue() {
 
 void QRVPlayer::CreateTimerWindow(HINSTANCE instance) {
     m_TimerWindow = std::make_unique<QRVTimerWindow>(this, instance, HWND());
+}
+
+QRVActionReceiver* QRVPlayer::GetSoundManagerReceiver() {
+    return m_SoundManager.get();
 }
 
 QRVActionReceiver* QRVPlayer::FindReceiver(const QRVObjectCode& target, const QRVObjectCode& viewCode,

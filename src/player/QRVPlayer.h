@@ -49,7 +49,7 @@ public:
 
     // The services; those not built yet answer null.
     QRVResourceManager* GetResourceManager() override { return m_ResourceManager.get(); }
-    QRVSoundManager* GetSoundManager() override { return nullptr; }
+    QRVSoundManager* GetSoundManager() override { return m_SoundManager.get(); }
     QRVReceiverRegistry* GetReceiverRegistry() override { return &m_ReceiverRegistry; }
     QRVPlayerFXManager* GetEffectManager() override { return nullptr; }
     QRVPlayerFileManager* GetFileManager() override { return m_FileManager.get(); }
@@ -140,7 +140,7 @@ protected:
 
     // The receivers found by fixed codes; each answers null while its service does not exist.
     QRVActionReceiver* FindView(const QRVObjectCode& viewCode);
-    QRVActionReceiver* GetSoundManagerReceiver() { return nullptr; }
+    QRVActionReceiver* GetSoundManagerReceiver();
     QRVActionReceiver* GetScoreManagerReceiver() { return &m_ScoreManager; }
     QRVActionReceiver* GetPrinterReceiver() { return nullptr; }
     // The publication's receiver part, which passes launch and bookmark actions on.
@@ -148,6 +148,7 @@ protected:
 
     std::unique_ptr<QRVPlayerFileManager> m_FileManager;
     std::unique_ptr<QRVResourceManager> m_ResourceManager;
+    std::unique_ptr<QRVSoundManager> m_SoundManager;
     int m_MmxFlag = 0;
     int m_PrintingFlag = 0;
     DWORD m_LastTickTime = 0;

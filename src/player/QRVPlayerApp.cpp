@@ -3,6 +3,7 @@
 #include "events/QRVActionKinds.h"
 #include "foundation/QRVException.h"
 #include "foundation/QRVNewFailure.h"
+#include "media/QRVSoundManager.h"
 #include "model/QRVPlayerPublication.h"
 #include "model/QRVVariable.h"
 #include "model/QRVVariableList.h"
@@ -73,6 +74,7 @@ QRVPlayerApp::QRVPlayerApp(HINSTANCE instance) : m_Instance(instance) {
 QRVPlayerApp::~QRVPlayerApp() {
     // The views show pages of the publication: they go first.
     DestroyAllViews();
+    m_SoundManager.reset();
     m_Publication.reset();
     m_CompiledFileOpener.reset();
     m_ResourceManager.reset();
@@ -189,6 +191,14 @@ void QRVPlayerApp::CreateCompiledFileOpener() {
 
 void QRVPlayerApp::CreateResourceManager() {
     m_ResourceManager = std::make_unique<QRVResourceManager>();
+}
+
+void QRVPlayerApp::CreateSoundManager() {
+    m_SoundManager = std::make_unique<QRVSoundManager>();
+}
+
+void QRVPlayerApp::DeleteSoundManager() {
+    m_SoundManager.reset();
 }
 
 void QRVPlayerApp::EnforceResourceBudget() {

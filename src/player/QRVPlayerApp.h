@@ -103,7 +103,7 @@ private:
     void ShowCoverWindow();
     void CloseCoverWindowWhenDue(DWORD now);
     void InitialiseVideoFileLibrary() {}
-    void CreateSoundManager() {}
+    void CreateSoundManager();
     void RegisterContainerLibrary() { RegisterOleContainer(); }
     void ChangeDisplayMode();
     void RestoreDisplayMode() { QRVPlayer::ChangeDisplayMode(-1); }
@@ -123,7 +123,7 @@ private:
     // The window that owns the player's dialogs: the main view's, none before there is a view.
     HWND GetMainViewWindow() const;
     void CloseCoverWindowAtOnce() { m_Cover.reset(); }
-    void DeleteSoundManager() {}
+    void DeleteSoundManager();
     void DeleteFileManager() { m_FileManager.reset(); }
     void DeleteResourceManager() { m_ResourceManager.reset(); }
 

@@ -1,6 +1,7 @@
 // The player's part that owns the views: goto page, the chapter views and their take-down.
 #include "events/QRVActionContext.h"
 #include "events/QRVActionKinds.h"
+#include "media/QRVSoundManager.h"
 #include "model/QRVChapter.h"
 #include "model/QRVObject.h"
 #include "model/QRVPage.h"
@@ -248,7 +249,8 @@ void QRVPlayer::CloseViewWindow(HWND window) {
         return;
     }
     DestroyAllViews();
-    // Every sound stops here once the sound manager exists.
+    if (m_SoundManager)
+        m_SoundManager->StopAll();
     PostQuitMessage(0);
 }
 

@@ -1,6 +1,7 @@
 // The window system's process-wide state, the backend choice and the clock.
 #include "platform/winsys/WinSysState.h"
 #include "platform/WinPrint.h"
+#include "platform/mm/AudioMix.h"
 
 #include "platform/WinTime.h"
 #include "platform/backends/headless/HeadlessBackend.h"
@@ -94,6 +95,7 @@ void InstallBackend(std::unique_ptr<KBackend> backend, const KScreenInfo& screen
 }
 
 void ResetWindowSystem(std::unique_ptr<KBackend> backend, const KScreenInfo& screen) {
+    ResetAudioForTesting();
     auto& instance = Instance();
     instance.reset();
     instance = std::make_unique<KWinSys>();

@@ -1,0 +1,187 @@
+// Wave-out and the mixer: the multimedia calls the player makes, over our own in-process mix.
+#pragma once
+
+#include "platform/WinTime.h"
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+
+#define MAXPNAMELEN 32
+
+#define MMSYSERR_NOERROR 0u
+#define MMSYSERR_ERROR 1u
+#define MMSYSERR_BADDEVICEID 2u
+#define MMSYSERR_ALLOCATED 4u
+#define MMSYSERR_INVALHANDLE 5u
+#define MMSYSERR_NODRIVER 6u
+#define MMSYSERR_NOMEM 7u
+#define MMSYSERR_INVALFLAG 10u
+#define MMSYSERR_INVALPARAM 11u
+#define WAVERR_BADFORMAT 32u
+#define WAVERR_STILLPLAYING 33u
+#define WAVERR_UNPREPARED 34u
+#define MIXERR_INVALLINE 1024u
+#define MIXERR_INVALCONTROL 1025u
+
+#define WAVE_MAPPER (static_cast<UINT>(-1))
+#define CALLBACK_NULL 0x00000000u
+#define CALLBACK_WINDOW 0x00010000u
+
+#define WAVE_FORMAT_PCM 1
+#define MM_WOM_OPEN 0x3BB
+#define MM_WOM_CLOSE 0x3BC
+#define MM_WOM_DONE 0x3BD
+
+#define WHDR_DONE 0x00000001u
+#define WHDR_PREPARED 0x00000002u
+#define WHDR_BEGINLOOP 0x00000004u
+#define WHDR_ENDLOOP 0x00000008u
+#define WHDR_INQUEUE 0x00000010u
+
+#define TIME_MS 0x0001u
+#define TIME_SAMPLES 0x0002u
+#define TIME_BYTES 0x0004u
+
+QRV_DECLARE_HANDLE(HMIXEROBJ);
+
+#pragma pack(push, 1)
+// The stored format record: 18 bytes, extra bytes of a compressed format follow it.
+struct WAVEFORMATEX {
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+    WORD wBitsPerSample;
+    WORD cbSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(WAVEFORMATEX) == 18);
+
+struct WAVEHDR {
+    LPSTR lpData;
+    DWORD dwBufferLength;
+    DWORD dwBytesRecorded;
+    DWORD_PTR dwUser;
+    DWORD dwFlags;
+    DWORD dwLoops;
+    WAVEHDR* lpNext;
+    DWORD_PTR reserved;
+};
+using LPWAVEHDR = WAVEHDR*;
+
+struct WAVEOUTCAPSA {
+    WORD wMid;
+    WORD wPid;
+    UINT vDriverVersion;
+    CHAR szPname[MAXPNAMELEN];
+    DWORD dwFormats;
+    WORD wChannels;
+    WORD wReserved1;
+    DWORD dwSupport;
+};
+
+struct MMTIME {
+    UINT wType;
+    union {
+        DWORD ms;
+        DWORD sample;
+        DWORD cb;
+    } u;
+};
+using LPMMTIME = MMTIME*;
+
+UINT waveOutGetNumDevs();
+MMRESULT waveOutGetDevCapsA(UINT_PTR deviceId, WAVEOUTCAPSA* caps, UINT size);
+// CALLBACK_WINDOW posts MM_WOM_DONE (wParam the device, lParam the header) to `callback`'s window.
+MMRESULT waveOutOpen(HWAVEOUT* out, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
+                     DWORD_PTR instance, DWORD flags);
+MMRESULT waveOutPrepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT size);
+MMRESULT waveOutUnprepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT size);
+// The bytes are copied at once; the header is done when the device has played them.
+MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT size);
+// Every queued header is marked done (and its MM_WOM_DONE posted); the position starts again at 0.
+MMRESULT waveOutReset(HWAVEOUT device);
+MMRESULT waveOutClose(HWAVEOUT device);
+MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT size);
+
+// ---- Mixer: one device, three lines (wave-out, synthesizer, compact disc), one volume each ----
+
+#define MIXER_OBJECTF_MIXER 0x00000000u
+#define MIXER_OBJECTF_HMIXER 0x80000000u
+#define MIXER_GETLINEINFOF_COMPONENTTYPE 0x00000003u
+#define MIXER_GETLINECONTROLSF_ALL 0x00000000u
+#define MIXER_GETCONTROLDETAILSF_VALUE 0x00000000u
+#define MIXER_SETCONTROLDETAILSF_VALUE 0x00000000u
+#define MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER 0x1004u
+#define MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC 0x1005u
+#define MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT 0x1008u
+#define MIXERCONTROL_CONTROLTYPE_VOLUME 0x50030001u
+#define MIXER_SHORT_NAME_CHARS 16
+#define MIXER_LONG_NAME_CHARS 64
+
+struct MIXERCAPSA {
+    WORD wMid;
+    WORD wPid;
+    UINT vDriverVersion;
+    CHAR szPname[MAXPNAMELEN];
+    DWORD fdwSupport;
+    DWORD cDestinations;
+};
+
+struct MIXERLINEA {
+    DWORD cbStruct;
+    DWORD dwDestination;
+    DWORD dwSource;
+    DWORD dwLineID;
+    DWORD fdwLine;
+    DWORD_PTR dwUser;
+    DWORD dwComponentType;
+    DWORD cChannels;
+    DWORD cConnections;
+    DWORD cControls;
+    CHAR szShortName[MIXER_SHORT_NAME_CHARS];
+    CHAR szName[MIXER_LONG_NAME_CHARS];
+};
+
+struct MIXERCONTROLA {
+    DWORD cbStruct;
+    DWORD dwControlID;
+    DWORD dwControlType;
+    DWORD fdwControl;
+    DWORD cMultipleItems;
+    CHAR szShortName[MIXER_SHORT_NAME_CHARS];
+    CHAR szName[MIXER_LONG_NAME_CHARS];
+    DWORD dwMinimum;
+    DWORD dwMaximum;
+    DWORD reserved[10];
+};
+
+struct MIXERLINECONTROLSA {
+    DWORD cbStruct;
+    DWORD dwLineID;
+    DWORD dwControl; // or dwControlType
+    DWORD cControls;
+    DWORD cbmxctrl;
+    MIXERCONTROLA* pamxctrl;
+};
+
+struct MIXERCONTROLDETAILS {
+    DWORD cbStruct;
+    DWORD dwControlID;
+    DWORD cChannels;
+    DWORD cMultipleItems;
+    DWORD cbDetails;
+    LPVOID paDetails;
+};
+
+struct MIXERCONTROLDETAILS_UNSIGNED {
+    DWORD dwValue;
+};
+
+UINT mixerGetNumDevs();
+MMRESULT mixerGetDevCapsA(UINT_PTR deviceId, MIXERCAPSA* caps, UINT size);
+MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags);
+MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DWORD flags);
+MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
+MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
