@@ -50,6 +50,7 @@ qrvbuild::FieldWriter PageRecord(const Page& page) {
     fields.title = "Page " + std::to_string(page.number);
     fields.autoAdvanceMs = page.autoAdvanceMs;
     fields.autoAdvanceTarget = page.autoAdvanceTarget;
+    fields.soundStopFlags = page.soundStopFlags;
     return qrvbuild::PageData(fields);
 }
 

@@ -30,6 +30,8 @@ struct Page {
     qrvbuild::PageBehaviour behaviour;
     // The page's design rectangle.
     int32_t left = 0, top = 0, right = kPageWidth, bottom = kPageHeight;
+    // The channels entering the page stops: 1 wave, 2 MIDI, 4 CD audio.
+    uint8_t soundStopFlags = 0;
     // Writes the page's objects into its folder; none when empty.
     std::function<void(qrvbuild::FolderBuilder&)> objects;
 };

@@ -1,0 +1,155 @@
+// Sound objects in whole runs: a wave that starts with its page, fades in, ends on its own and fires its
+// synchronization event; a fade-out stop; pages that stop sounds on entry; the recorded mix.
+#include "e2e/E2EPublication.h"
+
+#include "support/builder/SoundWriters.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using e2e::ColouredPage;
+using e2e::PageCode;
+
+constexpr uint32_t kRed = 0x000000FF, kGreen = 0x0000FF00;
+constexpr uint32_t kSyncEnded = 701;
+constexpr uint8_t kAutoStart = 0x02;
+const qrvbuild::CodeValue kWaveObject{2, 0, 1};
+
+// Samples of a quiet saw tooth: distinct enough to be found in the mix.
+std::vector<uint8_t> Pcm16(size_t frames, uint16_t channels) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < frames * channels; ++i) {
+        const int16_t sample = static_cast<int16_t>((i * 37) % 2000 - 1000);
+        bytes.push_back(static_cast<uint8_t>(sample & 0xFF));
+        bytes.push_back(static_cast<uint8_t>((sample >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+class SoundRunTest : public e2e::PlayerTest {
+protected:
+    void WriteWave(const std::string& name, uint32_t rate, uint16_t channels, size_t frames) {
+        const std::vector<uint8_t> file = qrvbuild::WaveFileBytes(rate, 16, channels, Pcm16(frames, channels));
+        std::ofstream(ShotPath(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    static e2e::Page PageWithWave(uint32_t colour, const qrvbuild::SoundObjectFields& wave) {
+        e2e::Page page = ColouredPage(1, colour);
+        page.objects = [wave](qrvbuild::FolderBuilder& folder) {
+            qrvbuild::AddSoundObject(folder, qrvbuild::kWaveKind, 1, wave);
+        };
+        return page;
+    }
+    // The second page beeps when it is entered, which marks the time of the goto.
+    void PlayPages(const e2e::Page& first, e2e::Page second, const std::string& script,
+                   const std::vector<std::string>& environment = {}) {
+        second.behaviour.events.push_back(e2e::Event({e2e::Beep(0)}));
+        e2e::Publication publication;
+        publication.chapters = {{1, false, "Sound", {first, second}}};
+        ASSERT_TRUE(publication.Write(ShotPath("publication.qrv")));
+        m_Run = RunPlayer({ShotPath("publication.qrv")}, script, m_Directory.string(), QRV_PLAYER_BINARY,
+                               environment);
+        ASSERT_EQ(m_Run.exitStatus, 0) << m_Run.standardError;
+    }
+    // The wave-out line's left level of each mixer line, with its time.
+    std::vector<std::pair<long, long>> WaveLevels() {
+        std::vector<std::pair<long, long>> levels;
+        const std::vector<std::string> lines = e2e::LinesOf(m_Run, "mixer");
+        const std::vector<long> times = e2e::TimesOf(m_Run, "mixer");
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].find("\"line\":4104") == std::string::npos)
+                continue;
+            const size_t at = lines[i].find("\"left\":");
+            levels.emplace_back(times[i], std::stol(lines[i].substr(at + 7)));
+        }
+        return levels;
+    }
+};
+
+TEST_F(SoundRunTest, AWaveThatEndsByItselfFiresItsSyncEventAtItsLength) {
+    WriteWave("chime.wav", 22050, 1, 22050); // one second
+    qrvbuild::SoundObjectFields wave;
+    wave.flags = kAutoStart;
+    wave.resource.path = "chime.wav";
+    wave.events = {qrvbuild::OnSyncNotice(kSyncEnded, kWaveObject,
+                                          {e2e::Goto(PageCode(2), 0)})};
+    PlayPages(PageWithWave(kRed, wave), ColouredPage(2, kGreen), "3000 end\n");
+    const std::vector<long> opened = e2e::TimesOf(m_Run, "wave_open");
+    const std::vector<long> turned = e2e::TimesOf(m_Run, "beep");
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(turned.size(), 1u);
+    EXPECT_GE(turned[0] - opened[0], 1000);
+    EXPECT_LE(turned[0] - opened[0], 1050);
+    EXPECT_EQ(e2e::TimesOf(m_Run, "wave_close").size(), 1u);
+}
+
+TEST_F(SoundRunTest, AFadeInRampsTheWaveLineInStepsAndAFadeOutStopsAtLengthMinusFade) {
+    WriteWave("chime.wav", 22050, 1, 22050 * 5); // five seconds
+    qrvbuild::SoundObjectFields wave;
+    wave.flags = kAutoStart;
+    wave.volume = 80;
+    wave.fadeIn = 2000;
+    wave.fadeOut = 1000;
+    wave.resource.path = "chime.wav";
+    PlayPages(PageWithWave(kRed, wave), ColouredPage(2, kGreen), "7000 end\n");
+    const long start = e2e::TimesOf(m_Run, "wave_open").at(0);
+    const std::vector<std::pair<long, long>> levels = WaveLevels();
+    ASSERT_FALSE(levels.empty());
+    // Silent at the start, 80 % of full level once the fade-in is over.
+    auto first = std::find_if(levels.begin(), levels.end(), [&](const auto& l) { return l.first >= start; });
+    ASSERT_NE(first, levels.end());
+    EXPECT_EQ(first->second, 0);
+    auto reached = std::find_if(levels.begin(), levels.end(), [](const auto& l) { return l.second == 52428; });
+    ASSERT_NE(reached, levels.end());
+    EXPECT_GE(reached->first - start, 2000);
+    EXPECT_LE(reached->first - start, 2150);
+    // Halfway through the fade-in the level is about half of 80 %.
+    auto halfway = std::find_if(levels.begin(), levels.end(), [&](const auto& l) { return l.first >= start + 1000; });
+    ASSERT_NE(halfway, levels.end());
+    EXPECT_NEAR(halfway->second, 40 * 0xFFFF / 100, 0xFFFF / 20);
+    // The fade-out stop comes at 4000 ms, ramps to 0 and closes the device at 5000 ms.
+    auto fading = std::find_if(reached, levels.end(), [](const auto& l) { return l.second < 52428; });
+    ASSERT_NE(fading, levels.end());
+    EXPECT_NEAR(fading->first - start, 4000, 120);
+    const long closed = e2e::TimesOf(m_Run, "wave_close").at(0);
+    EXPECT_NEAR(closed - start, 5000, 120);
+}
+
+TEST_F(SoundRunTest, APageWhoseSoundStopFlagsNameTheWaveStopsALoopingWave) {
+    WriteWave("loop.wav", 22050, 1, 11025);
+    qrvbuild::SoundObjectFields wave;
+    wave.flags = kAutoStart;
+    wave.loops = -1;
+    wave.resource.path = "loop.wav";
+    e2e::Page first = PageWithWave(kRed, wave);
+    first.behaviour.events.push_back(e2e::Event({e2e::Goto(PageCode(2), 1500)}));
+    e2e::Page second = ColouredPage(2, kGreen);
+    second.soundStopFlags = 5;
+    PlayPages(first, second, "4000 end\n");
+    const std::vector<long> closed = e2e::TimesOf(m_Run, "wave_close");
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_NEAR(closed[0] - e2e::TimesOf(m_Run, "wave_open").at(0), 1500, 60);
+}
+
+TEST_F(SoundRunTest, TheRecordedMixHoldsAWaveAtTheMixFormatBitExact) {
+    WriteWave("exact.wav", 44100, 2, 4410);
+    qrvbuild::SoundObjectFields wave;
+    wave.flags = kAutoStart;
+    wave.resource.path = "exact.wav";
+    const std::string mixPath = ShotPath("mix.wav");
+    PlayPages(PageWithWave(kRed, wave), ColouredPage(2, kGreen), "1000 end\n", {"QRV_AUDIO=" + mixPath});
+    std::ifstream in(mixPath, std::ios::binary);
+    const std::vector<uint8_t> mix((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(mix.size(), 44u);
+    EXPECT_EQ(std::string(mix.begin(), mix.begin() + 4), "RIFF");
+    const std::vector<uint8_t> expected = Pcm16(4410, 2);
+    auto found = std::search(mix.begin() + 44, mix.end(), expected.begin(), expected.end());
+    EXPECT_NE(found, mix.end());
+    EXPECT_EQ((found - mix.begin() - 44) % 4, 0);
+}
+
+} // namespace
