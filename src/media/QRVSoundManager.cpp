@@ -146,10 +146,15 @@ int32_t QRVSoundManager::PlayWave(QRVWaveSource* source, int32_t& handle, QRVObj
     m_waveRamp.running = false;
     m_waveRef = RefOf(object);
     handle = ++m_playHandleCounter;
-    if (!m_wavePlayer->Open(source, loops, from, to))
-        return 0;
+    // The channel holds the source while it opens: a wave error raised by the opening leaves it here, to
+    // be deleted by the next stop. A plain failure gives it back to the caller.
     m_waveSource = source;
     m_ownsWaveSource = 1;
+    if (!m_wavePlayer->Open(source, loops, from, to)) {
+        m_waveSource = nullptr;
+        m_ownsWaveSource = 0;
+        return 0;
+    }
     m_wavePlayer->Start();
     if (loops == -1)
         return -1;
@@ -169,11 +174,13 @@ int32_t QRVSoundManager::PlayVideoSound(QRVWaveSource* source, QRVObject* object
     // A channel a faded stop left silent is heard again; a volume an action set stays.
     if (m_waveFadedOut && m_waveVolume == 0)
         SetWaveVolume(100);
-    if (!m_wavePlayer->Open(source, loops, from, to))
-        return 0;
-    ++m_playHandleCounter;
     m_waveSource = source;
     m_ownsWaveSource = 0;
+    if (!m_wavePlayer->Open(source, loops, from, to)) {
+        m_waveSource = nullptr;
+        return 0;
+    }
+    ++m_playHandleCounter;
     m_wavePlayer->Start();
     if (loops == -1)
         return -1;
