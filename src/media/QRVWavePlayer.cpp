@@ -48,7 +48,8 @@ void QRVWavePlayer::CreateWindow() {
             return;
         }
     }
-    m_window = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND(), HMENU(), Instance(), nullptr);
+    // A window that only receives the device's messages: it never shows and never lies under the pointer.
+    m_window = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, HMENU(), Instance(), nullptr);
     if (!m_window) {
         if (g_pQRVApp)
             g_pQRVApp->ReportError(2);

@@ -23,7 +23,8 @@ protected:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    // The cursor lines logged once the pointer moved.
+    // The lines of a file cursor logged before the run ends (the views may take it before the pointer
+    // moves, when a timed object makes them update at once).
     std::vector<std::string> PlayWithCursor(const qrvbuild::ResourceIdentifierFields& cursor) {
         e2e::Publication publication;
         publication.properties.defaultCursor = cursor;
@@ -34,7 +35,7 @@ protected:
         const std::vector<std::string> all = e2e::LinesOf(m_Run, "cursor");
         const std::vector<long> times = e2e::TimesOf(m_Run, "cursor");
         for (size_t i = 0; i < all.size(); ++i)
-            if (times[i] >= 300 && times[i] < 600)
+            if (times[i] < 600 && all[i].find("\"frame\"") != std::string::npos)
                 lines.push_back(all[i]);
         return lines;
     }
