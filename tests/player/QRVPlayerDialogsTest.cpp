@@ -12,6 +12,7 @@
 #include "support/builder/PageWriters.h"
 #include "support/builder/PublicationBuilder.h"
 #include "support/headless/Harness.h"
+#include "support/player/LoadedPlayerApp.h"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +24,9 @@ namespace {
 
 using qrvbuild::PublicationPropertiesFields;
 
-class DialogApp : public QRVPlayerApp {
+class DialogApp : public LoadedPlayerApp {
 public:
-    DialogApp() : QRVPlayerApp(HINSTANCE()) {}
-    bool Load(const std::string& path) {
-        LocatePublication(path.c_str());
-        CreateCompiledFileOpener();
-        if (!LoadPublicationRoot())
-            return false;
-        CreateEventQueue();
-        return true;
-    }
-    int Goto(int32_t page) {
-        QRVPlayerGotoPageAction action;
-        action.SetTarget(GetCode());
-        action.SetActionCode(kGotoPageAction);
-        action.m_gotoPageCode = QRVObjectCode(0, 4, page);
-        return GotoPage(action);
-    }
-    QRVObjectCode ShownPage() const {
-        return GetViews().empty() ? QRVObjectCode::None() : GetViews().front()->GetCurrentPageCode();
-    }
+    QRVObjectCode ShownPage() const { return ShownPageCode(); }
     std::string ChapterPassword() {
         QRVVariable* variable = GetVariableList()->Find("CHAPTER_PASSWORD");
         return variable && variable->GetValue() ? variable->GetValue() : "";

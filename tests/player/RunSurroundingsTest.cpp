@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fonts/RenamedFont.h"
 #include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,21 +29,6 @@ namespace fs = std::filesystem;
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Replaces every occurrence of a name, in single-byte and in UTF-16BE form, by one of the same length.
-void Rename(std::string& bytes, const std::string& from, const std::string& to) {
-    auto wide = [](const std::string& s) {
-        std::string w;
-        for (char c : s) {
-            w += '\0';
-            w += c;
-        }
-        return w;
-    };
-    for (const auto& [a, b] : {std::pair{from, to}, std::pair{wide(from), wide(to)}})
-        for (size_t at = bytes.find(a); at != std::string::npos; at = bytes.find(a, at + b.size()))
-            bytes.replace(at, a.size(), b);
 }
 
 bool MatchesByName(const char* face) {
@@ -80,8 +67,8 @@ TEST_F(RunSurroundingsTest, TheFontsBesideThePublicationServeTheRunOnly) {
     std::string sans = ReadAll("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_FALSE(serif.empty());
     ASSERT_FALSE(sans.empty());
-    Rename(serif, "DejaVu Serif", "Qrvpub Serif");
-    Rename(sans, "DejaVu Sans", "Qrvpub Sanz");
+    RenameFontFamily(serif, "DejaVu Serif", "Qrvpub Serif");
+    RenameFontFamily(sans, "DejaVu Sans", "Qrvpub Sanz");
     Put(m_dir / "a.ttf", serif);
     Put(m_dir / "B.TTF", sans);
     Put(m_dir / "notafont.ttf", std::string(4000, 'x'));

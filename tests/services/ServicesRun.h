@@ -9,6 +9,7 @@
 #include "support/builder/ModelWriters.h"
 #include "support/builder/PageWriters.h"
 #include "support/builder/PublicationBuilder.h"
+#include "support/player/LoadedPlayerApp.h"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +17,11 @@
 #include <filesystem>
 #include <string>
 
-class ServicesApp : public QRVPlayerApp {
+class ServicesApp : public LoadedPlayerApp {
 public:
-    ServicesApp() : QRVPlayerApp(HINSTANCE()) {}
     using QRVPlayerApp::LoadSearchLibrary;
-    bool Load(const std::string& path) {
-        LocatePublication(path.c_str());
-        CreateCompiledFileOpener();
-        if (!LoadPublicationRoot())
-            return false;
-        GetPublication()->SetFilePath(path.c_str());
-        CreateEventQueue();
-        return true;
-    }
-    int Goto(int32_t page) {
-        QRVPlayerGotoPageAction action;
-        action.SetTarget(GetCode());
-        action.SetActionCode(kGotoPageAction);
-        action.m_gotoPageCode = QRVObjectCode(0, 4, page);
-        return GotoPage(action);
-    }
     // The number of the page the main view shows; 0 without one.
-    int32_t ShownPage() const {
-        return GetViews().empty() ? 0 : GetViews().front()->GetCurrentPageCode().m_Number;
-    }
+    int32_t ShownPage() const { return ShownPageCode().m_Number; }
 };
 
 struct ServicesPublication {

@@ -1,5 +1,7 @@
 #include "TextTestUtil.h"
 
+#include "support/fonts/RenamedFont.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,21 +19,6 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Replaces every occurrence of a name, in single-byte and in UTF-16BE form, by one of the same length.
-void Rename(std::string& bytes, const std::string& from, const std::string& to) {
-    auto wide = [](const std::string& s) {
-        std::string w;
-        for (char c : s) {
-            w += '\0';
-            w += c;
-        }
-        return w;
-    };
-    for (const auto& [a, b] : {std::pair{from, to}, std::pair{wide(from), wide(to)}})
-        for (size_t at = bytes.find(a); at != std::string::npos; at = bytes.find(a, at + b.size()))
-            bytes.replace(at, a.size(), b);
-}
-
 // A Debian font file copied under another file name with its family renamed to one the system lacks, so
 // that only the added file can answer to the name.
 class RunFonts : public testing::Test {
@@ -41,7 +28,7 @@ protected:
         fs::create_directories(dir);
         std::string bytes = ReadAll("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
         ASSERT_FALSE(bytes.empty());
-        Rename(bytes, "DejaVu Serif", "Qrvtest Font");
+        RenameFontFamily(bytes, "DejaVu Serif", "Qrvtest Font");
         fontPath = (dir / "PUBFONT1.TTF").string();
         WriteAll(fontPath, bytes);
         WriteAll(dir / "short.ttf", bytes.substr(0, 2000));
