@@ -7,6 +7,7 @@
 #include "render/QRVImportContext.h"
 #include "render/QRVJpegImport.h"
 #include "render/QRVPcxImport.h"
+#include "render/QRVPhotoCdImport.h"
 #include "render/QRVPngImport.h"
 #include "render/QRVTgaImport.h"
 
@@ -20,15 +21,21 @@ uint16_t ImportBmp(const KXString& path, HGLOBAL& picture) {
     return status;
 }
 
-// The importers in the order their extensions are tried. CGM and Photo CD pictures have no importer yet:
-// their files are refused as files of an unknown kind.
+uint16_t ImportPhotoCd(const KXString& path, HGLOBAL& picture) {
+    uint16_t status = 0;
+    loadPhotoCdImage(path, picture, status);
+    return status;
+}
+
+// The importers in the order their extensions are tried. CGM pictures have no importer yet: their files
+// are refused as files of an unknown kind.
 struct Importer {
     const char* extension;
     uint16_t (*import)(const KXString& path, HGLOBAL& picture);
 };
 constexpr Importer kImporters[] = {
     {"BMP", ImportBmp}, {"PCX", importPcxImage}, {"TGA", importTgaImage}, {"JPG", importJpegImage},
-    {"CGM", nullptr},   {"PNG", importPngImage}, {"PCD", nullptr},
+    {"CGM", nullptr},   {"PNG", importPngImage}, {"PCD", ImportPhotoCd},
 };
 
 } // namespace
