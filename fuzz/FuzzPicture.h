@@ -5,8 +5,12 @@
 #include "platform/WinGdi.h"
 #include "platform/WinMemory.h"
 #include "render/QRVDIB.h"
+#include "render/QRVImportContext.h"
 
+#include <cstddef>
 #include <cstdint>
+
+#include "FuzzMemoryFile.h"
 
 inline void CheckPackedDib(HGLOBAL dib) {
     const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
@@ -23,4 +27,16 @@ inline void CheckPackedDib(HGLOBAL dib) {
         __builtin_trap();
     GlobalUnlock(dib);
     GlobalFree(dib);
+}
+
+// A context-based importer's reader over the bytes: a status and no result, or status 0 and a whole DIB.
+inline int FuzzContextImporter(const uint8_t* data, size_t size, const char* path, QRVContextReader read) {
+    FuzzMemoryFile file(data, size);
+    QRVImportContext context;
+    context.path = path;
+    if (read(context, file) == 0)
+        CheckPackedDib(context.result);
+    else if (context.result)
+        __builtin_trap();
+    return 0;
 }

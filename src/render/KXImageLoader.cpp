@@ -4,6 +4,7 @@
 #include "platform/WinMemory.h"
 #include "platform/winsys/EventLog.h"
 #include "render/QRVBmpImport.h"
+#include "render/QRVCgmImport.h"
 #include "render/QRVImportContext.h"
 #include "render/QRVJpegImport.h"
 #include "render/QRVPcxImport.h"
@@ -27,15 +28,14 @@ uint16_t ImportPhotoCd(const KXString& path, HGLOBAL& picture) {
     return status;
 }
 
-// The importers in the order their extensions are tried. CGM pictures have no importer yet: their files
-// are refused as files of an unknown kind.
+// The importers in the order their extensions are tried.
 struct Importer {
     const char* extension;
     uint16_t (*import)(const KXString& path, HGLOBAL& picture);
 };
 constexpr Importer kImporters[] = {
     {"BMP", ImportBmp}, {"PCX", importPcxImage}, {"TGA", importTgaImage}, {"JPG", importJpegImage},
-    {"CGM", nullptr},   {"PNG", importPngImage}, {"PCD", ImportPhotoCd},
+    {"CGM", importCgmImage},   {"PNG", importPngImage}, {"PCD", ImportPhotoCd},
 };
 
 } // namespace

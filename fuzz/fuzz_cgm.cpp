@@ -1,0 +1,11 @@
+// CGM files from bytes: any input gives a status or a whole packed DIB, never a crash, a hang, a leak or a
+// read past the input.
+#include "FuzzPicture.h"
+#include "render/QRVCgmImport.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return FuzzContextImporter(data, size, "fuzz.cgm", readCgmFile);
+}
