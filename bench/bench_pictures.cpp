@@ -1,11 +1,14 @@
 // Picture import: our PNG importer beside libpng giving the same rows (8 bits, no alpha, BGR, checksums
-// checked), and our inflater beside zlib's uncompress on the same streams.
+// checked), our inflater beside zlib's uncompress on the same streams, and our JPEG importer beside
+// libjpeg decoding the same file to BGR rows.
 #include "render/QRVDIBResourceImage.h"
 #include "render/QRVGraphicsContext.h"
 #include "render/QRVInflateState.h"
+#include "render/QRVJpegImport.h"
 #include "render/QRVPngImport.h"
 #include "resources/QRVExternalResourceIdentifier.h"
 #include "resources/ResourceTestApp.h"
+#include "support/pictures/JpegFiles.h"
 #include "support/pictures/PictureWriters.h"
 
 #include "platform/WinMemory.h"
@@ -238,11 +241,79 @@ void BM_RecomposePicturePage(benchmark::State& state) {
     DeleteDC(dc);
 }
 
+struct JpegSample {
+    const char* name;
+    std::string path;
+};
+
+// A colour photograph-like picture of 1600 × 1200 and a grey one of 800 × 600, at quality 85.
+const std::vector<JpegSample>& JpegSamples() {
+    static const std::vector<JpegSample> samples = [] {
+        std::vector<JpegSample> list;
+        const struct {
+            const char* name;
+            int w, h, components;
+        } kinds[] = {{"rgb1600x1200", 1600, 1200, 3}, {"grey800x600", 800, 600, 1}};
+        for (const auto& k : kinds) {
+            const PngPicture p = MakePicture(uint32_t(k.w), uint32_t(k.h), 2, false);
+            JpegPicture j;
+            j.width = k.w;
+            j.height = k.h;
+            j.components = k.components;
+            j.quality = 85;
+            for (const auto& row : p.rows)
+                for (size_t x = 0; x < row.size(); x += 3)
+                    if (k.components == 3)
+                        j.samples.insert(j.samples.end(), row.begin() + long(x), row.begin() + long(x) + 3);
+                    else
+                        j.samples.push_back(uint8_t((row[x] + 2 * row[x + 1] + row[x + 2]) / 4));
+            JpegSample s{k.name, std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                                     "/bench_" + k.name + ".jpg"};
+            WriteFileBytes(s.path, WriteJpeg(j));
+            list.push_back(std::move(s));
+        }
+        return list;
+    }();
+    return samples;
+}
+
+void BM_ImportJpeg(benchmark::State& state) {
+    const JpegSample& s = JpegSamples()[size_t(state.range(0))];
+    state.SetLabel(s.name);
+    for (auto _ : state) {
+        HGLOBAL dib{};
+        if (importJpegImage(s.path.c_str(), dib) != 0)
+            state.SkipWithError("import failed");
+        GlobalFree(dib);
+    }
+}
+
+// The file read whole and decoded by libjpeg into BGR (or grey) rows.
+void BM_Libjpeg(benchmark::State& state) {
+    const JpegSample& s = JpegSamples()[size_t(state.range(0))];
+    state.SetLabel(s.name);
+    for (auto _ : state) {
+        std::vector<uint8_t> bytes;
+        if (FILE* file = std::fopen(s.path.c_str(), "rb")) {
+            uint8_t piece[65536];
+            for (size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;)
+                bytes.insert(bytes.end(), piece, piece + n);
+            std::fclose(file);
+        }
+        const JpegDecoding decoded = DecodeJpegWithLibjpeg(bytes, true);
+        if (!decoded.ok)
+            state.SkipWithError("libjpeg failed");
+        benchmark::DoNotOptimize(decoded.samples.data());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_RecomposePicturePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportPng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libpng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportJpeg)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libjpeg)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

@@ -24,20 +24,25 @@ constexpr size_t kMaxBands = 1024;
 // fails as libjpeg has no backing store.
 constexpr long kDecoderMemory = long(512) << 20;
 
-// The file's bytes, all of them: libjpeg reads them from memory.
+// The file's bytes, all of them: libjpeg reads them from memory. Read in one piece when the file tells its
+// size, in pieces of 1 MB otherwise (or when it has grown).
 bool ReadWholeFile(KXFile& file, std::vector<uint8_t>& bytes) {
-    constexpr uint32_t kPiece = 1 << 20;
+    uint32_t size = 0, time = 0;
+    uint32_t piece = 1 << 20;
+    if (file.GetSizeAndTime(size, time) && size != KXFile::kUnknown && size > 0)
+        piece = std::min<uint32_t>(size, uint32_t(QRVDIB::kMaxBytes));
     for (;;) {
         const size_t at = bytes.size();
-        if (at + kPiece > QRVDIB::kMaxBytes)
+        if (at + piece > QRVDIB::kMaxBytes)
             return false;
-        bytes.resize(at + kPiece);
+        bytes.resize(at + piece);
         uint32_t got = 0;
-        if (!file.Read(bytes.data() + at, kPiece, got))
+        if (!file.Read(bytes.data() + at, piece, got))
             got = 0;
         bytes.resize(at + got);
         if (got == 0)
             return true;
+        piece = 1 << 20;
     }
 }
 
