@@ -81,7 +81,8 @@ std::vector<uint16_t> PointWords(const POINT* points, int count) {
 // Characters two to a WORD, the last WORD padded.
 std::vector<uint16_t> CharWords(const char* text, size_t count) {
     std::vector<uint16_t> v((count + 1) / 2, 0);
-    std::memcpy(v.data(), text, count);
+    if (count > 0)
+        std::memcpy(v.data(), text, count);
     return v;
 }
 
