@@ -538,7 +538,7 @@ HBITMAP TrailingBitmap16(KWmfCall& c) {
     if (!c.params.Ok() || width <= 0 || height <= 0 || planes != 1)
         return HBITMAP();
     const int64_t packed = (width * bits + 15) / 16 * 2; // CreateBitmap takes WORD-aligned rows
-    if (rowBytes < packed)
+    if (bits == 0 || rowBytes < packed)
         return HBITMAP();
     const uint8_t* rows = c.params.Span(static_cast<size_t>(height), static_cast<size_t>(rowBytes));
     if (!rows)
