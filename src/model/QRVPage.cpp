@@ -2,6 +2,7 @@
 
 #include "events/QRVTrigger.h"
 #include "foundation/KXListIterationGuard.h"
+#include "fx/QRVPlayerFXManager.h"
 #include "interfaces/QRVApp.h"
 #include "interfaces/QRVPageManager.h"
 #include "model/QRVChapter.h"
@@ -144,6 +145,24 @@ void QRVPage::MarkResourcesExpected(QRVPage& page, int32_t depth) {
             MarkResourcesExpected(*next, depth - 1);
     }
     page.Release();
+}
+
+namespace {
+
+QRVFX* CreatePageEffect(const QRVFXManager::FXParams& reference, QRVBitmapObjectSurface* surface,
+                        QRVDrawingSurface* owner) {
+    QRVPlayerFXManager* effects = g_pQRVApp ? g_pQRVApp->GetEffectManager() : nullptr;
+    return effects ? effects->CreateEffect(reference, surface, nullptr, owner) : nullptr;
+}
+
+} // namespace
+
+QRVFX* QRVPage::CreateEntryEffect(QRVBitmapObjectSurface* surface, QRVDrawingSurface* owner) const {
+    return CreatePageEffect(GetEntryEffect(), surface, owner);
+}
+
+QRVFX* QRVPage::CreateExitEffect(QRVBitmapObjectSurface* surface, QRVDrawingSurface* owner) const {
+    return CreatePageEffect(GetExitEffect(), surface, owner);
 }
 
 uint32_t QRVPage::GetBackgroundColour() {

@@ -9,8 +9,11 @@
 
 #include <cstdint>
 
+class QRVBitmapObjectSurface;
 class QRVChapter;
 class QRVCompiledFile;
+class QRVDrawingSurface;
+class QRVFX;
 class QRVPageView;
 class QRVPublication;
 
@@ -50,8 +53,11 @@ public:
     const QRVString& GetTitle() const { return GetPageProperties().m_Title; }
     // The page's own colour, or the publication's default page colour.
     uint32_t GetBackgroundColour();
-    const QRVPageEffectReference& GetEntryEffect() const { return GetPageProperties().m_EntryEffect; }
-    const QRVPageEffectReference& GetExitEffect() const { return GetPageProperties().m_ExitEffect; }
+    const QRVFXManager::FXParams& GetEntryEffect() const { return GetPageProperties().m_EntryEffect; }
+    const QRVFXManager::FXParams& GetExitEffect() const { return GetPageProperties().m_ExitEffect; }
+    // The transition the effect manager makes for the surface, shown on the owner; null without one.
+    QRVFX* CreateEntryEffect(QRVBitmapObjectSurface* surface, QRVDrawingSurface* owner) const;
+    QRVFX* CreateExitEffect(QRVBitmapObjectSurface* surface, QRVDrawingSurface* owner) const;
 
     QRVChapter* GetChapter() const;
     QRVPublication* GetPublication() const;

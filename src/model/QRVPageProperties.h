@@ -6,7 +6,7 @@
 #include "events/QRVEventMap.h"
 #include "foundation/QRVRect.h"
 #include "model/QRVObjectProperties.h"
-#include "model/QRVPageEffectReference.h"
+#include "fx/QRVFXManager.h"
 #include "qrvfile/QRVObjectCode.h"
 #include "qrvfile/QRVString.h"
 
@@ -39,8 +39,8 @@ public:
     uint32_t m_Colour = kPublicationColour;
     QRVRect m_Rect;
     QRVString m_Title;
-    QRVPageEffectReference m_EntryEffect;
-    QRVPageEffectReference m_ExitEffect;
+    QRVFXManager::FXParams m_EntryEffect;
+    QRVFXManager::FXParams m_ExitEffect;
     // Milliseconds after entering the page.
     int32_t m_AutoAdvance = kNoAutoAdvance;
     QRVObjectCode m_AutoAdvanceTarget;

@@ -2,6 +2,7 @@
 
 #include "events/QRVObjectAction.h"
 #include "events/QRVTrigger.h"
+#include "fx/QRVPlayerFXManager.h"
 #include "model/QRVContainerCursorGuard.h"
 #include "model/QRVPageInstance.h"
 #include "model/QRVPageView.h"
@@ -84,9 +85,14 @@ void QRVGraphicalObject::PostToSelf(QRVObjectAction* action, int32_t delayMs) {
     g_pQRVApp->PostDelayedAction(static_cast<DWORD>(delayMs), action, nullptr);
 }
 
-QRVFX* QRVGraphicalObject::CreateSurfaceEffect(const QRVPageEffectReference&, QRVDrawingSurface&) {
-    // Effects come from the effect manager; without one the object shows and hides at once.
-    return nullptr;
+QRVFX* QRVGraphicalObject::CreateSurfaceEffect(const QRVFXManager::FXParams& reference,
+                                               QRVDrawingSurface& surface) {
+    // The surface holds the object's picture and composes into its parent, where the effect is shown.
+    auto* target = dynamic_cast<QRVBitmapObjectSurface*>(&surface);
+    QRVPlayerFXManager* effects = g_pQRVApp ? g_pQRVApp->GetEffectManager() : nullptr;
+    if (!target || !effects)
+        return nullptr;
+    return effects->CreateEffect(reference, target, nullptr, target->GetParent());
 }
 
 bool QRVGraphicalObject::StartChildAnimation(const QRVObjectCode&) {
@@ -239,7 +245,7 @@ void QRVGraphicalObject::ShowWithEffect(int32_t depth) {
         ShowFinished();
 }
 
-bool QRVGraphicalObject::RunEffect(const QRVPageEffectReference& reference, int32_t direction) {
+bool QRVGraphicalObject::RunEffect(const QRVFXManager::FXParams& reference, int32_t direction) {
     QRVDrawingSurface* surface = GetSecondarySurface();
     if (!surface)
         surface = GetPrimarySurface();

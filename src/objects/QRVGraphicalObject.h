@@ -5,7 +5,7 @@
 
 #include "foundation/QRVRect.h"
 #include "model/QRVObject.h"
-#include "model/QRVPageEffectReference.h"
+#include "fx/QRVFXManager.h"
 #include "qrvfile/QRVObjectCode.h"
 #include "render/QRVImageLoadParams.h"
 #include "render/QRVSurfaceObject.h"
@@ -79,8 +79,8 @@ public:
         int32_t m_HorizontalMode = 1;
         int32_t m_VerticalMode = 1;
         uint8_t m_ContentAbsent = 0;
-        QRVPageEffectReference m_ShowEffect;
-        QRVPageEffectReference m_HideEffect;
+        QRVFXManager::FXParams m_ShowEffect;
+        QRVFXManager::FXParams m_HideEffect;
         QRVObjectCode m_ShowAnimation = QRVObjectCode::None();
         QRVObjectCode m_HideAnimation = QRVObjectCode::None();
         QRVObjectCode m_ShownAnimation = QRVObjectCode::None();
@@ -224,8 +224,9 @@ protected:
     void PostToSelf(uint32_t code, int32_t delayMs);
     // The action (owned from here on) with the object's code as target and its view and page codes.
     void PostToSelf(QRVObjectAction* action, int32_t delayMs);
-    // The effect for one of the object's surfaces; null while no effect manager makes effects.
-    virtual QRVFX* CreateSurfaceEffect(const QRVPageEffectReference& reference, QRVDrawingSurface& surface);
+    // The effect for one of the object's surfaces, shown on the surface's parent; null when the effect
+    // manager makes none.
+    virtual QRVFX* CreateSurfaceEffect(const QRVFXManager::FXParams& reference, QRVDrawingSurface& surface);
     // Start and stop a child animation controller; false while no animation controllers exist.
     virtual bool StartChildAnimation(const QRVObjectCode& code);
     virtual void StopChildAnimation(const QRVObjectCode& code);
@@ -234,7 +235,7 @@ private:
     // The stand-in of the parent's layout manager: the design rectangle moved by the page's left and
     // top, for an object directly on a page.
     void PlaceAtDesign();
-    bool RunEffect(const QRVPageEffectReference& reference, int32_t direction);
+    bool RunEffect(const QRVFXManager::FXParams& reference, int32_t direction);
     // Drawing noticed that a show or hide has ended: one action 21 or 18 to the object.
     void PostEndOfTransition(uint32_t code);
     void DeleteOwnedSurfaces(int32_t set);

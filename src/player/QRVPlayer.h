@@ -1,6 +1,7 @@
 // The core of the application object: the service interface, the player's own actions and the views.
 #pragma once
 
+#include "fx/QRVPlayerFXManager.h"
 #include "interfaces/QRVApp.h"
 #include "player/QRVEventQ.h"
 #include "player/QRVPlayerPageManager.h"
@@ -51,7 +52,7 @@ public:
     QRVResourceManager* GetResourceManager() override { return m_ResourceManager.get(); }
     QRVSoundManager* GetSoundManager() override { return m_SoundManager.get(); }
     QRVReceiverRegistry* GetReceiverRegistry() override { return &m_ReceiverRegistry; }
-    QRVPlayerFXManager* GetEffectManager() override { return nullptr; }
+    QRVPlayerFXManager* GetEffectManager() override { return &m_EffectManager; }
     QRVPlayerFileManager* GetFileManager() override { return m_FileManager.get(); }
     QRVPlayerPageManager* GetPageManager() override { return &m_PageManager; }
     QRVUpdateController* GetUpdateController() override { return &m_UpdateController; }
@@ -157,6 +158,7 @@ protected:
     QRVReceiverRegistry m_ReceiverRegistry;
     // Holds the publication's variables for the whole run.
     QRVScoreManager m_ScoreManager;
+    QRVPlayerFXManager m_EffectManager;
     QRVPlayerPageManager m_PageManager;
     std::unique_ptr<QRVEventQ> m_EventQueue;
     std::unique_ptr<QRVTimerWindow> m_TimerWindow;

@@ -144,7 +144,7 @@ void QRVRunView::PlayExitTransition() {
     m_pageInstance = nullptr;
     if (!m_window || !leaving || !m_screenBuffer)
         return;
-    std::unique_ptr<QRVFX> effect(CreatePageEffect(leaving->GetPage().GetExitEffect()));
+    std::unique_ptr<QRVFX> effect(leaving->GetPage().CreateExitEffect(m_screenBuffer.get(), this));
     if (!effect)
         return;
     QRVGraphicsContext* buffer = m_screenBuffer->GetContext();
@@ -176,7 +176,7 @@ void QRVRunView::PlayEntryTransition() {
         return;
     }
     m_screenBuffer->Flush();
-    std::unique_ptr<QRVFX> effect(CreatePageEffect(m_pageInstance->GetPage().GetEntryEffect()));
+    std::unique_ptr<QRVFX> effect(m_pageInstance->GetPage().CreateEntryEffect(m_screenBuffer.get(), this));
     if (!effect) {
         EnterPage();
         return;
@@ -218,14 +218,14 @@ void QRVRunView::PrepareObjectSurfaces() {
     rebuildChildSurfaces(*m_pageInstance);
 }
 
-QRVFX* QRVRunView::RunObjectEffect(const QRVPageEffectReference&) {
-    // Objects' effects on the view come from the effect manager, as page transitions do.
-    return nullptr;
-}
-
-QRVFX* QRVRunView::CreatePageEffect(const QRVPageEffectReference&) {
-    // No effect manager makes effects yet: every page changes at once.
-    return nullptr;
+QRVFX* QRVRunView::RunObjectEffect(const QRVFXManager::FXParams& reference) {
+    QRVPlayerFXManager* effects = g_pQRVApp ? g_pQRVApp->GetEffectManager() : nullptr;
+    if (!effects || !m_screenBuffer)
+        return nullptr;
+    std::unique_ptr<QRVFX> effect(effects->CreateEffect(reference, m_screenBuffer.get(), nullptr, this));
+    if (!effect || !effect->CanRunModal(false))
+        return nullptr;
+    return effect.release();
 }
 
 void QRVRunView::PreloadNextPage() {

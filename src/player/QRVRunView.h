@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/QRVRect.h"
+#include "fx/QRVFXManager.h"
 #include "model/QRVPageView.h"
 #include "player/QRVPageHistory.h"
 #include "qrvfile/QRVActionReceiver.h"
@@ -18,7 +19,6 @@
 class QRVFX;
 class QRVObject;
 class QRVObjectAction;
-class QRVPageEffectReference;
 class QRVPageInstance;
 class QRVScreenBuffer;
 class QRVSurfaceObject;
@@ -75,9 +75,9 @@ public:
     void EnterPage();
     bool IsTransitionDone();
     void RunTransition(QRVFX& effect, const QRVRect& rect, int32_t first, int32_t second);
-    // An object's show or hide effect run to its end on the view; null when the effect manager makes
-    // none that may run so. The caller owns it.
-    virtual QRVFX* RunObjectEffect(const QRVPageEffectReference& reference);
+    // An object's show or hide effect run on the view: made for the screen buffer over the view's surface,
+    // kept only when it can run modally there; the caller owns it. Null otherwise.
+    virtual QRVFX* RunObjectEffect(const QRVFXManager::FXParams& reference);
     // Idle work: once per shown page.
     void PreloadNextPage();
     bool HasPageInstance() const { return m_pageInstance != nullptr; }
@@ -152,8 +152,6 @@ public:
     virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 protected:
-    // Page transitions come from the effect manager; a page whose effect cannot be made changes at once.
-    virtual QRVFX* CreatePageEffect(const QRVPageEffectReference& reference);
     // Every object's drawing flags derived and its surfaces built, before the page is first drawn.
     void PrepareObjectSurfaces();
     // The Escape key; answers whether it was consumed.

@@ -65,7 +65,7 @@ public:
     using FillObject::FillObject;
 
 protected:
-    QRVFX* CreateSurfaceEffect(const QRVPageEffectReference&, QRVDrawingSurface&) override {
+    QRVFX* CreateSurfaceEffect(const QRVFXManager::FXParams&, QRVDrawingSurface&) override {
         TestEffect::Done() = false;
         return new TestEffect();
     }

@@ -251,6 +251,7 @@ namespace {
 class HeldTransition : public QRVFX {
 public:
     explicit HeldTransition(bool* done) : m_done(done) {}
+    void Tick(DWORD&) override {}
     bool CanRunModal(bool) override { return false; }
     void RunModal(const QRVRect&, int32_t, int32_t) override {}
     void Start(int32_t) override {}

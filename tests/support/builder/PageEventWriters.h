@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/builder/EventRecords.h"
+#include "support/builder/EffectWriters.h"
 #include "support/builder/FieldWriter.h"
 #include "support/builder/FolderBuilder.h"
 
@@ -27,8 +28,8 @@ struct PageEvent {
 };
 
 struct PageBehaviour {
-    std::string entryEffect;
-    std::string exitEffect;
+    EffectReference entryEffect;
+    EffectReference exitEffect;
     std::vector<PageEvent> events;
 };
 

@@ -40,10 +40,6 @@ FieldWriter PageData(const PageFields& f) {
     return data;
 }
 
-void AddEffectReference(FolderBuilder& owner, const std::string& name) {
-    owner.AnonymousRecord(FieldWriter().String(name));
-}
-
 FolderBuilder& AddPage(FolderBuilder& chapter, int32_t number, const FieldWriter& data,
                        const PageFolderParts& parts) {
     FolderBuilder& page = chapter.NamedCode(kPageCategory, kPageKind, number);

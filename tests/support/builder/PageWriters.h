@@ -2,6 +2,7 @@
 // transitions and its events' folders.
 #pragma once
 
+#include "support/builder/EffectWriters.h"
 #include "support/builder/FieldWriter.h"
 #include "support/builder/FolderBuilder.h"
 #include "support/builder/ModelWriters.h"
@@ -28,8 +29,8 @@ FieldWriter PageData(const PageFields& fields);
 
 // What the page's folder holds after its data record, in this order.
 struct PageFolderParts {
-    std::string entryEffect;
-    std::string exitEffect;
+    EffectReference entryEffect;
+    EffectReference exitEffect;
     // Event i of the page's event list runs for the auto-start trigger when listed here.
     std::vector<uint16_t> autoStartEvents;
     // Events without actions; the page's event list.
@@ -41,7 +42,5 @@ struct PageFolderParts {
 FolderBuilder& AddPage(FolderBuilder& chapter, int32_t number, const FieldWriter& data,
                        const PageFolderParts& parts = PageFolderParts());
 
-// An effect reference in the owner's next unnamed sub-folder: the name, and no property record.
-void AddEffectReference(FolderBuilder& owner, const std::string& name);
 
 } // namespace qrvbuild
