@@ -182,7 +182,7 @@ QRVRect QRVBlockFX::GetCellRect(int32_t column, int32_t row) const {
 void QRVBlockFX::DrawCell(int32_t column, int32_t row) {
     const QRVRect cell = GetCellRect(column, row);
     if (m_Modal) {
-        Paint(cell, cell);
+        PaintDirectly(cell);
         return;
     }
     if (m_Mask) {

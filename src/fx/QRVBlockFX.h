@@ -91,6 +91,7 @@ public:
 
 private:
     void DrawKnobMask(QRVMaskBitmap& mask, bool horizontal);
+    std::unique_ptr<QRVMaskBitmap> Mirrored(QRVMaskBitmap& mask, bool acrossColumns);
     bool EdgeBit(int32_t word, int32_t column) const;
 
     std::vector<uint32_t> m_Bits;
@@ -101,5 +102,8 @@ private:
     int32_t m_HalfHeight = 0;
     std::unique_ptr<QRVMaskBitmap> m_VerticalKnob;
     std::unique_ptr<QRVMaskBitmap> m_HorizontalKnob;
+    // The knobs turned the other way: the same pixels in the mirrored columns or rows.
+    std::unique_ptr<QRVMaskBitmap> m_VerticalHollow;
+    std::unique_ptr<QRVMaskBitmap> m_HorizontalHollow;
     std::unique_ptr<QRVMaskBitmap> m_Scratch;
 };

@@ -33,6 +33,8 @@ void QRVJigsawFX::Prepare() {
     m_Scratch = std::make_unique<QRVMaskBitmap>(2 * m_CellWidth, 2 * m_CellHeight);
     DrawKnobMask(*m_HorizontalKnob, true);
     DrawKnobMask(*m_VerticalKnob, false);
+    m_HorizontalHollow = Mirrored(*m_HorizontalKnob, true);
+    m_VerticalHollow = Mirrored(*m_VerticalKnob, false);
     m_Bits.resize(size_t(2) * size_t(rows));
     for (uint32_t& word : m_Bits)
         word = uint32_t(crt_rand());
@@ -41,6 +43,8 @@ void QRVJigsawFX::Prepare() {
 void QRVJigsawFX::Cleanup() {
     m_VerticalKnob.reset();
     m_HorizontalKnob.reset();
+    m_VerticalHollow.reset();
+    m_HorizontalHollow.reset();
     m_Scratch.reset();
     m_Bits.clear();
 }
@@ -87,6 +91,23 @@ void QRVJigsawFX::DrawKnobMask(QRVMaskBitmap& mask, bool horizontal) {
     context->FloodFill(1, 1, kWhite);
 }
 
+// Column by column (or row by row), so that the mirror holds exactly the piece's pixels.
+std::unique_ptr<QRVMaskBitmap> QRVJigsawFX::Mirrored(QRVMaskBitmap& mask, bool acrossColumns) {
+    const int32_t cw = m_CellWidth, ch = m_CellHeight;
+    auto mirrored = std::make_unique<QRVMaskBitmap>(cw, ch);
+    QRVGraphicsContext* from = mask.GetContext();
+    QRVGraphicsContext* to = mirrored->GetContext();
+    const int32_t count = acrossColumns ? cw : ch;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t j = count - 1 - i;
+        if (acrossColumns)
+            from->BlitMask(*to, QRVRect(i, 0, i + 1, ch), QRVRect(j, 0, j + 1, ch), SRCCOPY);
+        else
+            from->BlitMask(*to, QRVRect(0, i, cw, i + 1), QRVRect(0, j, cw, j + 1), SRCCOPY);
+    }
+    return mirrored;
+}
+
 QRVRect QRVJigsawFX::GetPieceRect(int32_t column, int32_t row) const {
     const int64_t w = m_Rect.GetWidth(), h = m_Rect.GetHeight();
     const int32_t columns = GetColumns(), rows = GetRows();
@@ -124,29 +145,29 @@ void QRVJigsawFX::BuildPiece(int32_t x, int32_t y) {
         scratch->ClearMaskRect(QRVRect(pw - hw, ph - hh, pw, ph));
     // Both cells of an edge read the same bit, so one's knob fills the other's hollow.
     const QRVRect whole(0, 0, cw, ch);
-    const QRVRect acrossMirrored(cw - 1, 0, -1, ch);
-    const QRVRect downMirrored(0, ch - 1, cw, -1);
-    QRVGraphicsContext* horizontal = m_HorizontalKnob->GetContext();
-    QRVGraphicsContext* vertical = m_VerticalKnob->GetContext();
+    QRVGraphicsContext* knob = m_HorizontalKnob->GetContext();
+    QRVGraphicsContext* hollow = m_HorizontalHollow->GetContext();
     if (x != 0) {
         const bool set = EdgeBit(2 * y, x - 1);
-        horizontal->BlitMask(*scratch, set ? whole : acrossMirrored, QRVRect(0, hh, cw, ch + hh),
-                             set ? kMaskAndNot : kMaskAnd);
+        (set ? knob : hollow)
+            ->BlitMask(*scratch, whole, QRVRect(0, hh, cw, ch + hh), set ? kMaskAndNot : kMaskAnd);
     }
     if (x != lastColumn) {
         const bool set = EdgeBit(2 * y, x);
-        horizontal->BlitMask(*scratch, set ? whole : acrossMirrored, QRVRect(pw - 2 * hw, hh, pw, ch + hh),
-                             set ? kMaskAnd : kMaskAndNot);
+        (set ? knob : hollow)
+            ->BlitMask(*scratch, whole, QRVRect(pw - 2 * hw, hh, pw, ch + hh), set ? kMaskAnd : kMaskAndNot);
     }
+    knob = m_VerticalKnob->GetContext();
+    hollow = m_VerticalHollow->GetContext();
     if (y != 0) {
         const bool set = EdgeBit(2 * y - 1, x);
-        vertical->BlitMask(*scratch, set ? whole : downMirrored, QRVRect(hw, 0, cw + hw, ch),
-                           set ? kMaskAndNot : kMaskAnd);
+        (set ? knob : hollow)
+            ->BlitMask(*scratch, whole, QRVRect(hw, 0, cw + hw, ch), set ? kMaskAndNot : kMaskAnd);
     }
     if (y != lastRow) {
         const bool set = EdgeBit(2 * y + 1, x);
-        vertical->BlitMask(*scratch, set ? whole : downMirrored, QRVRect(hw, ph - 2 * hh, cw + hw, ph),
-                           set ? kMaskAnd : kMaskAndNot);
+        (set ? knob : hollow)
+            ->BlitMask(*scratch, whole, QRVRect(hw, ph - 2 * hh, cw + hw, ph), set ? kMaskAnd : kMaskAndNot);
     }
 }
 

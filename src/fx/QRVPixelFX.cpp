@@ -146,7 +146,7 @@ void QRVPixelFX::RevealRow(int32_t y) {
 
 void QRVPixelFX::RevealLine(const QRVRect& line) {
     if (m_Modal) {
-        Paint(line, line);
+        PaintDirectly(line);
         return;
     }
     if (!m_Mask)

@@ -125,7 +125,7 @@ QRVRect QRVShapeFX::DrawCircles(const QRVRect& box) {
             const QRVRect circle = first.GetTranslated(column * m_TileWidth, row * m_TileHeight);
             mask->DrawEllipse(circle);
             if (m_Modal)
-                Paint(circle, circle);
+                PaintDirectly(circle);
         }
     }
     return OverAllTiles(first);
@@ -179,7 +179,7 @@ QRVRect QRVShapeFX::DrawCorners(const QRVRect& box, int32_t angle, bool star) {
     const int32_t icx = int32_t(cx), icy = int32_t(cy);
     const QRVRect all = OverAllTiles(QRVRect(icx - t - 1, icy - t - 1, icx + t + 1, icy + t + 1));
     if (m_Modal)
-        Paint(all, all);
+        PaintDirectly(all);
     return all;
 }
 

@@ -153,9 +153,15 @@ void QRVTimedFX::RunModal(const QRVRect& rect, int32_t, int32_t direction) {
 
 void QRVTimedFX::ShowRect(const QRVRect& rect) {
     if (m_Modal)
-        Paint(rect, rect);
+        PaintDirectly(rect);
     else
         InvalidateOnParent(rect);
+}
+
+void QRVTimedFX::PaintDirectly(const QRVRect& rect) {
+    QRVRect inside;
+    if (inside.SetIntersection(rect, GetRect()))
+        Paint(inside, inside);
 }
 
 void QRVTimedFX::InvalidateOnParent(const QRVRect& rect) {
@@ -167,15 +173,29 @@ QRVGraphicsContext* QRVTimedFX::GetOwnerContext() const {
     return m_Owner ? m_Owner->GetContext() : nullptr;
 }
 
+// A copy of equal size keeps to the pixels the surface has: beyond them there is nothing to show.
+bool QRVTimedFX::ClipToSurface(QRVRect& source, QRVRect& dest, const QRVRect& bounds) {
+    if (source.GetWidth() != dest.GetWidth() || source.GetHeight() != dest.GetHeight())
+        return true;
+    QRVRect inside;
+    if (!inside.SetIntersection(source, bounds))
+        return false;
+    dest = inside.GetTranslated(dest.left - source.left, dest.top - source.top);
+    source = inside;
+    return true;
+}
+
 void QRVTimedFX::DrawPicture(const QRVRect& source, const QRVRect& dest, QRVGraphicsContext* mask,
                              int32_t level) {
-    if (m_Target)
-        m_Target->DrawTo(source, dest, mask, GetOwnerContext(), level);
+    QRVRect s = source, d = dest;
+    if (m_Target && ClipToSurface(s, d, m_Target->GetBounds()))
+        m_Target->DrawTo(s, d, mask, GetOwnerContext(), level);
 }
 
 void QRVTimedFX::DrawUnder(const QRVRect& source, const QRVRect& dest) {
-    if (m_Under)
-        m_Under->DrawTo(source, dest, nullptr, GetOwnerContext(), 0);
+    QRVRect s = source, d = dest;
+    if (m_Under && ClipToSurface(s, d, m_Under->GetSurfaceBounds()))
+        m_Under->DrawTo(s, d, nullptr, GetOwnerContext(), 0);
 }
 
 std::unique_ptr<QRVMaskBitmap> QRVTimedFX::MakeMask() {

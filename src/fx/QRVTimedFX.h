@@ -52,6 +52,8 @@ protected:
     void Finish();
     // Modal: painted at once; else the target's parent learns of it.
     void ShowRect(const QRVRect& rect);
+    // The part inside the effect rect, painted at once.
+    void PaintDirectly(const QRVRect& rect);
     void InvalidateOnParent(const QRVRect& rect);
     QRVGraphicsContext* GetOwnerContext() const;
     // The target's picture into the owner, through the mask context when given; level 0 is a plain copy.
@@ -61,6 +63,7 @@ protected:
     // A mask over the effect rect, addressed in its coordinates: all black to show, all white to hide.
     std::unique_ptr<QRVMaskBitmap> MakeMask();
     bool IsEmpty() const { return m_Empty; }
+    static bool ClipToSurface(QRVRect& source, QRVRect& dest, const QRVRect& bounds);
 
     QRVBitmapObjectSurface* m_Target;
     QRVObjectSurface* m_Under;
