@@ -3,17 +3,18 @@
 #include "render/QRVBitmapObjectSurface.h"
 
 #include <algorithm>
-#include <limits>
 
 QRV_REGISTER_FX_PROPERTIES(QRVScrollFX::ScrollFXProperties)
 QRV_REGISTER_FX_PROPERTIES(QRVSlideFX::SlideFXProperties)
 
 namespace {
 
-// Products of three 32-bit values need more than 64 bits.
+// Products of three 32-bit values need more than 64 bits. Offsets are held well inside the int range, so
+// that moving rects by them and back cannot overflow.
+constexpr int32_t kFarOffset = 1 << 30;
+
 int32_t HeldToInt(__int128 value) {
-    const __int128 low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
-    return int32_t(value < low ? low : value > high ? high : value);
+    return int32_t(value < -kFarOffset ? -kFarOffset : value > kFarOffset ? kFarOffset : value);
 }
 
 // The distance still to go: the whole total at the start of a show, none at the start of a hide.
@@ -134,8 +135,8 @@ void QRVSlideFX::DrawStep(int32_t step) {
 
 void QRVSlideFX::Paint(const QRVRect& source, const QRVRect& dest) {
     const QRVRect rect = GetRect();
-    const POINT d{dest.left - source.left, dest.top - source.top};
-    const POINT o{m_Offset.x - d.x, m_Offset.y - d.y};
+    const POINT o{HeldToInt(__int128(m_Offset.x) - dest.left + source.left),
+                  HeldToInt(__int128(m_Offset.y) - dest.top + source.top)};
     QRVRect shown;
     if (shown.SetIntersection(rect.GetTranslated(-o.x, -o.y), dest))
         DrawPicture(shown.GetTranslated(o.x, o.y), shown, nullptr);

@@ -141,7 +141,7 @@ QRVRect QRVShapeFX::DrawCorners(const QRVRect& box, int32_t angle, bool star) {
     const double d =
         std::sqrt(double(box.GetWidth()) * box.GetWidth() + double(box.GetHeight()) * box.GetHeight());
     const double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-    double theta = (angle - 90) * kPi / 180;
+    double theta = (double(angle) - 90) * kPi / 180;
     if (m_PointRatio < 0)
         theta += kPi / n;
     double outer;

@@ -15,10 +15,19 @@ constexpr int32_t kStep = 16;
 using KBytes = uint8_t __attribute__((vector_size(kStep)));
 using KLanes = uint16_t __attribute__((vector_size(2 * kStep)));
 
-using KBytesUnaligned = uint8_t __attribute__((vector_size(kStep), aligned(1), may_alias));
-#define QRV_LOAD_LANES(p) __builtin_convertvector(*reinterpret_cast<const KBytesUnaligned*>(p), KLanes)
+// Rows start at any byte: the loads and stores go through memcpy, which the compiler turns into unaligned
+// vector moves (a dereference of an under-aligned vector type is not honoured by every compiler).
+#define QRV_LOAD_LANES(p)                                                                                    \
+    ({                                                                                                       \
+        KBytes loaded_;                                                                                      \
+        std::memcpy(&loaded_, (p), sizeof loaded_);                                                          \
+        __builtin_convertvector(loaded_, KLanes);                                                            \
+    })
 #define QRV_STORE_LANES(p, lanes)                                                                            \
-    (*reinterpret_cast<KBytesUnaligned*>(p) = __builtin_convertvector(lanes, KBytes))
+    do {                                                                                                     \
+        const KBytes stored_ = __builtin_convertvector((lanes), KBytes);                                     \
+        std::memcpy((p), &stored_, sizeof stored_);                                                          \
+    } while (false)
 
 // (s * L + d * (256 - L)) >> 8: both products together stay below 65536.
 void BlendBytesMmx(const uint8_t* s, uint8_t* d, int32_t bytes, uint16_t level) {

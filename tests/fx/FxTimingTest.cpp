@@ -144,3 +144,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModalEndTest,
 
 } // namespace
 } // namespace fxtest
+
+namespace fxtest {
+namespace {
+
+class PlainSurface : public QRVBitmapObjectSurface {
+public:
+    PlainSurface(const QRVRect& bounds, QRVDrawingSurface* parent)
+        : QRVBitmapObjectSurface(bounds, false, true, nullptr, parent) {}
+    void PaintRect(const QRVRect&) override {}
+};
+
+TEST(FxOwnerTest, AnObjectsFadeEndsOnItsPictureInItsParentsBitmap) {
+    KHeadlessHarness harness;
+    BenchPlayer app;
+    QRVPlayerFXManager manager;
+    PlainSurface parent(QRVRect(0, 0, 30, 20), nullptr);
+    PictureSurface object(QRVRect(3, 2, 27, 18), &parent);
+    PlainSurface under(QRVRect(3, 2, 27, 18), nullptr);
+    QRVFXManager::FXParams reference;
+    reference.Set("Fade", new QRVFadeFX::FadeFXProperties());
+    std::unique_ptr<QRVTimedFX> effect(
+        static_cast<QRVTimedFX*>(manager.CreateEffect(reference, &object, &under, &parent)));
+    effect->Start(0);
+    for (int i = 0; i < 20 && !effect->IsDone(); ++i) {
+        DWORD due = 0;
+        effect->Tick(due);
+        effect->Paint(QRVRect(3, 2, 27, 18), QRVRect(3, 2, 27, 18));
+    }
+    ASSERT_TRUE(effect->IsDone());
+    HDC dc = parent.GetContext()->GetMainDC();
+    EXPECT_EQ(GetPixel(dc, 10, 10), PictureAt(10, 10)) << "the object's picture in its parent's bitmap";
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 0)) << "nothing outside the object";
+    parent.ReleaseContext();
+}
+
+} // namespace
+} // namespace fxtest
