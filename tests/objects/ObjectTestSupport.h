@@ -49,6 +49,7 @@ using PlayerFill = QRVPlayerObject<FillObject, QRVGraphicalObject::QRVGraphicalO
 // A show or hide effect that runs until the test ends it; it notes its start and its paints.
 class TestEffect : public QRVFX {
 public:
+    void Tick(DWORD&) override {}
     bool CanRunModal(bool) override { return false; }
     void RunModal(const QRVRect&, int32_t, int32_t) override {}
     void Start(int32_t direction) override { Log().push_back("effect starts " + std::to_string(direction)); }
