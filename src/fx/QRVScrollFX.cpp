@@ -127,7 +127,7 @@ void QRVSlideFX::DrawStep(int32_t step) {
         QRVDirectionShift(m_Width, m_Height, m_Dx, m_Dy, Remaining(m_Direction, step, m_Total), m_Total);
     m_UnderOffset = UnderOffsetFor(next);
     if (m_Owner) {
-        const QRVRect exposed = m_Owner->MapRect(GetRect(), m_Offset.x - next.x, m_Offset.y - next.y);
+        const QRVRect exposed = m_Owner->ScrollRect(GetRect(), m_Offset.x - next.x, m_Offset.y - next.y);
         ShowRect(exposed);
     }
     m_Offset = next;

@@ -58,7 +58,7 @@ public:
         canvas.LockBits(bits, maskBits, header, rect);
     }
     void UnlockBits(bool) override {}
-    QRVRect MapRect(const QRVRect& rect, int32_t dx, int32_t dy) override {
+    QRVRect ScrollRect(const QRVRect& rect, int32_t dx, int32_t dy) override {
         scrolls.push_back(POINT{dx, dy});
         return rect;
     }
