@@ -126,11 +126,17 @@ void AddDemoPages(qrvbuild::PublicationBuilder& builder, qrvbuild::FolderBuilder
             page.autoAdvanceTarget = {kPageCategory, kPageKind,
                                       last ? chapter.continuesTo : chapter.pages[i + 1]};
         }
+        const qrvbuild::EffectReference exit =
+            i < chapter.exitEffects.size() ? chapter.exitEffects[i] : qrvbuild::EffectReference();
+        qrvbuild::PageBehaviour behaviour = chapter.firstPage;
+        behaviour.exitEffect = exit;
+        qrvbuild::PageFolderParts parts;
+        parts.exitEffect = exit;
         qrvbuild::FolderBuilder& pageFolder =
             i == 0 && !chapter.firstPage.events.empty()
                 ? qrvbuild::AddPageWithEvents(chapterFolder, chapter.pages[i], qrvbuild::PageData(page),
-                                              chapter.firstPage)
-                : qrvbuild::AddPage(chapterFolder, chapter.pages[i], qrvbuild::PageData(page));
+                                              behaviour)
+                : qrvbuild::AddPage(chapterFolder, chapter.pages[i], qrvbuild::PageData(page), parts);
         if (chapter.pictures && i < kDemoPicturePages)
             AddDemoPictures(builder, pageFolder, i);
         AddPageTurners(pageFolder, chapter, version);

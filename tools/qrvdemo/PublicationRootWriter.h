@@ -30,6 +30,8 @@ struct DemoChapter {
     int32_t pageHeight = 480;
     // The first page's events; a first page without events is written as a plain page.
     qrvbuild::PageBehaviour firstPage = {};
+    // The transition each page in turn leaves with; pages past the list leave at once.
+    std::vector<qrvbuild::EffectReference> exitEffects = {};
     // When it names a file, every page holds an external resource object (4,0,page number) naming it.
     qrvbuild::ResourceIdentifierFields pageMedia = {};
     // The pages show the demo's pictures (the Pictures chapter).
