@@ -2,6 +2,7 @@
 #include "qrvdemo/DemoCursor.h"
 #include "qrvdemo/DemoPictures.h"
 #include "qrvdemo/PublicationRootWriter.h"
+#include "support/builder/EffectWriters.h"
 #include "support/pictures/PictureWriters.h"
 
 #include <cstdio>
@@ -34,6 +35,8 @@ std::vector<uint8_t> CoverPicture() {
     return WriteInternalPicture(cover);
 }
 
+constexpr int16_t kTransitionMs = 1000;
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -43,25 +46,50 @@ int main(int argc, char** argv) {
     }
     qrvbuild::PublicationBuilder builder;
     qrvdemo::PublicationRootFields fields;
-    // Two chapters in the main view, one in a window of its own, two pages of pictures and a short quiz
-    // in the main view. Every page moves on by itself after three seconds, each chapter's last page to the
-    // next chapter's first, so the whole demo plays without input: Welcome, Tour, Notes (in its own
-    // window), Pictures, then Score.
-    fields.chapters = {{1, {1, 2}, false, "Welcome", 3000, 3},   {2, {3, 4, 5}, false, "Tour", 3000, 6},
-                       {3, {6}, true, "Notes", 3000, 8},         {4, {7}, false, "Score"},
-                       {5, {8, 9}, false, "Pictures", 3000, 10}, {6, {10}, false, "Services", 3000, 7}};
+    // Two chapters in the main view, one in a window of its own, two pages of pictures, a page of
+    // services, nine pages of transitions and a short quiz in the main view. Every page moves on by itself
+    // after three seconds, each chapter's last page to the next chapter's first, so the whole demo plays
+    // without input: Welcome, Tour, Notes (in its own window), Pictures, Services, Transitions, then Score.
+    fields.chapters = {{1, {1, 2}, false, "Welcome", 3000, 3},
+                       {2, {3, 4, 5}, false, "Tour", 3000, 6},
+                       {3, {6}, true, "Notes", 3000, 8},
+                       {4, {7}, false, "Score"},
+                       {5, {8, 9}, false, "Pictures", 3000, 10},
+                       {6, {10}, false, "Services", 3000, 11},
+                       {7, {11, 12, 13, 14, 15, 16, 17, 18, 19}, false, "Transitions", 3000, 7}};
     // The Services page marks itself, lists the bookmarks, goes back to the mark and opens about.txt.
     fields.chapters[5].serviceAreas = true;
     fields.flags |= 0x100;
     // The quiz's score goes into score.txt beside the publication.
     fields.chapters[3].firstPage = qrvdemo::ScoreReport("score.txt", builder.Version());
+    // Before the Score, each page of the Transitions chapter leaves with one of the nine transitions: its
+    // page colour comes over the page.
+    qrvbuild::ShapeValues star;
+    star.shape = 2;
+    star.points = 5;
+    star.pointRatio = 200;
+    star.rotation = 180;
+    star.columns = 2;
+    star.duration = kTransitionMs;
+    fields.chapters[6].exitEffects = {{"Fade", qrvbuild::FadeRecord(kTransitionMs, 16)},
+                                      {"Pixel", qrvbuild::PixelRecord(kTransitionMs, 0)},
+                                      {"Blind", qrvbuild::BlindRecord(6, 3, kTransitionMs, 1, 1)},
+                                      {"Jigsaw", qrvbuild::BlockRecord(5, 6, kTransitionMs, 10)},
+                                      {"Scroll", qrvbuild::ScrollRecord(1, 0, kTransitionMs, 1)},
+                                      {"Block", qrvbuild::BlockRecord(8, 6, kTransitionMs, 8)},
+                                      {"Slide", qrvbuild::SlideRecord(0, -1, kTransitionMs)},
+                                      {"Zoom", qrvbuild::ZoomRecord(kTransitionMs, 0x06)},
+                                      {"Shape", qrvbuild::ShapeRecord(star)}};
     // Pages smaller than the window, so that each page's colour shows around it.
     const std::vector<std::vector<uint32_t>> colours = {{0x00C08040, 0x004080C0},
                                                         {0x000000C0, 0x0000C000, 0x00C00000},
                                                         {0x0080C0C0},
                                                         {0x0040C080},
                                                         {0x00303030, 0x00E0E0E0},
-                                                        {0x00A0A0A0}};
+                                                        {0x00A0A0A0},
+                                                        {0x00C08040, 0x004080C0, 0x000000C0, 0x0000C000,
+                                                         0x00C00000, 0x00808000, 0x00008080, 0x00800080,
+                                                         0x00404040}};
     for (size_t i = 0; i < fields.chapters.size(); ++i) {
         fields.chapters[i].pageColours = colours[i];
         fields.chapters[i].pageWidth = 400;
