@@ -2,6 +2,8 @@
 
 #include "events/QRVActionKinds.h"
 #include "interfaces/QRVApp.h"
+#include "media/QRVMidiPlayer.h"
+#include "media/QRVSoundObjects.h"
 #include "media/QRVWavePlayer.h"
 #include "media/QRVWaveSource.h"
 #include "model/QRVObject.h"
@@ -86,7 +88,7 @@ int getMixerLineVolume(uint32_t componentType, uint32_t& left, uint32_t& right) 
 
 QRVSoundManager::QRVSoundManager()
     : QRVActionReceiver(QRVObjectCode::None().GetClassWord(), kNumber),
-      m_wavePlayer(std::make_unique<QRVWavePlayer>()) {
+      m_wavePlayer(std::make_unique<QRVWavePlayer>()), m_midiPlayer(std::make_unique<QRVMidiPlayer>()) {
     // The player routes actions for (0,0,2) here itself; no registration is needed.
     SaveMixerVolumes();
 }
@@ -103,6 +105,7 @@ QRVSoundManager::~QRVSoundManager() {
     }
     try {
         m_wavePlayer.reset();
+        m_midiPlayer.reset();
     } catch (...) {
     }
     m_midiObject.reset();
@@ -221,14 +224,28 @@ void QRVSoundManager::ReleaseWaveSource(QRVWaveSource* source) {
 
 // ---- MIDI and CD-audio channels ----
 
-int32_t QRVSoundManager::PlayMidi(QRVObject* midiObject, int32_t, uint32_t, uint32_t) {
+int32_t QRVSoundManager::PlayMidi(QRVObject* midiObject, int32_t loops, uint32_t from, uint32_t to) {
     StopMidiChannel();
     m_midiRamp.running = false;
     m_midiRef = RefOf(midiObject);
-    return 0;
+    if (!midiObject)
+        return 0;
+    std::unique_ptr<QRVObject> clone(midiObject->Clone());
+    auto* midi = dynamic_cast<QRVMidiObject*>(clone.get());
+    if (!midi)
+        return 0;
+    m_midiObject = std::move(clone);
+    KXString path;
+    if (!midi->GetFilePath(path) || !m_midiPlayer->OpenFile(path) || !m_midiPlayer->Play(loops, from, to))
+        return 0;
+    return m_midiPlayer->GetDuration();
 }
 
 void QRVSoundManager::StopMidiChannel() {
+    if (m_midiPlayer->IsPlaying())
+        m_midiPlayer->Stop();
+    if (m_midiPlayer->IsOpen())
+        m_midiPlayer->Close();
     m_midiObject.reset();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+class QRVMidiPlayer;
 class QRVObject;
 class QRVSoundObjectAction;
 class QRVWavePlayer;
@@ -99,6 +100,7 @@ public:
     void RestoreMixerVolumes();
 
     QRVWavePlayer& GetWavePlayer() { return *m_wavePlayer; }
+    QRVMidiPlayer& GetMidiPlayer() { return *m_midiPlayer; }
     QRVWaveSource* GetWaveSource() const { return m_waveSource; }
     int32_t GetPlayHandle() const { return m_playHandleCounter; }
 
@@ -118,6 +120,7 @@ private:
     static ObjectRef RefOf(QRVObject* object);
 
     std::unique_ptr<QRVWavePlayer> m_wavePlayer;
+    std::unique_ptr<QRVMidiPlayer> m_midiPlayer;
     QRVWaveSource* m_waveSource = nullptr;
     uint8_t m_ownsWaveSource = 0;
     int32_t m_playHandleCounter = 0;

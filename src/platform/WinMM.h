@@ -185,3 +185,113 @@ MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags);
 MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DWORD flags);
 MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
 MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
+
+// ---- MCI: the command messages over one device table and one notice engine ----
+
+using MCIERROR = DWORD;
+using MCIDEVICEID = UINT;
+
+#define MM_MCINOTIFY 0x3B9
+#define MCI_NOTIFY_SUCCESSFUL 0x0001u
+#define MCI_NOTIFY_SUPERSEDED 0x0002u
+#define MCI_NOTIFY_ABORTED 0x0004u
+#define MCI_NOTIFY_FAILURE 0x0008u
+
+#define MCI_OPEN 0x0803u
+#define MCI_CLOSE 0x0804u
+#define MCI_PLAY 0x0806u
+#define MCI_SEEK 0x0807u
+#define MCI_STOP 0x0808u
+#define MCI_PAUSE 0x0809u
+#define MCI_SET 0x080Du
+#define MCI_STATUS 0x0814u
+
+#define MCI_NOTIFY 0x00000001u
+#define MCI_WAIT 0x00000002u
+#define MCI_FROM 0x00000004u
+#define MCI_TO 0x00000008u
+#define MCI_TRACK 0x00000010u
+#define MCI_OPEN_ELEMENT 0x00000200u
+#define MCI_OPEN_TYPE 0x00002000u
+#define MCI_STATUS_ITEM 0x00000100u
+#define MCI_SET_TIME_FORMAT 0x00000400u
+#define MCI_SEEK_TO_START 0x00000100u
+#define MCI_SEEK_TO_END 0x00000200u
+
+#define MCI_STATUS_LENGTH 0x00000001u
+#define MCI_STATUS_POSITION 0x00000002u
+#define MCI_STATUS_NUMBER_OF_TRACKS 0x00000003u
+#define MCI_STATUS_MODE 0x00000004u
+#define MCI_STATUS_READY 0x00000007u
+#define MCI_STATUS_TIME_FORMAT 0x00000006u
+#define MCI_SEQ_STATUS_PORT 0x00004003u
+
+#define MCI_FORMAT_MILLISECONDS 0u
+#define MCI_FORMAT_MSF 2u
+#define MCI_FORMAT_TMSF 10u
+#define MCI_MODE_STOP 525u
+#define MCI_MODE_PLAY 526u
+#define MCI_MODE_PAUSE 529u
+
+#define MCIERR_BASE 256u
+#define MCIERR_INVALID_DEVICE_ID (MCIERR_BASE + 1)
+#define MCIERR_UNRECOGNIZED_COMMAND (MCIERR_BASE + 5)
+#define MCIERR_HARDWARE (MCIERR_BASE + 6)
+#define MCIERR_INVALID_DEVICE_NAME (MCIERR_BASE + 7)
+#define MCIERR_DEVICE_OPEN (MCIERR_BASE + 9)
+#define MCIERR_UNSUPPORTED_FUNCTION (MCIERR_BASE + 18)
+#define MCIERR_MISSING_PARAMETER (MCIERR_BASE + 17)
+#define MCIERR_FILE_NOT_FOUND (MCIERR_BASE + 19)
+#define MCIERR_OUTOFRANGE (MCIERR_BASE + 26)
+#define MCIERR_BAD_TIME_FORMAT (MCIERR_BASE + 37)
+#define MCIERR_INVALID_FILE (MCIERR_BASE + 40)
+#define MCIERR_NULL_PARAMETER_BLOCK (MCIERR_BASE + 41)
+
+struct MCI_GENERIC_PARMS {
+    DWORD_PTR dwCallback;
+};
+struct MCI_OPEN_PARMSA {
+    DWORD_PTR dwCallback;
+    MCIDEVICEID wDeviceID;
+    LPCSTR lpstrDeviceType;
+    LPCSTR lpstrElementName;
+    LPCSTR lpstrAlias;
+};
+struct MCI_PLAY_PARMS {
+    DWORD_PTR dwCallback;
+    DWORD dwFrom;
+    DWORD dwTo;
+};
+struct MCI_SEEK_PARMS {
+    DWORD_PTR dwCallback;
+    DWORD dwTo;
+};
+struct MCI_SET_PARMS {
+    DWORD_PTR dwCallback;
+    DWORD dwTimeFormat;
+    DWORD dwAudio;
+};
+struct MCI_STATUS_PARMS {
+    DWORD_PTR dwCallback;
+    DWORD_PTR dwReturn;
+    DWORD dwItem;
+    DWORD dwTrack;
+};
+
+// A notice goes to the window in dwCallback as MM_MCINOTIFY (wParam the notice, lParam the device).
+MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR parameters);
+
+#define MIDI_MAPPER (static_cast<UINT>(-1))
+struct MIDIOUTCAPSA {
+    WORD wMid;
+    WORD wPid;
+    UINT vDriverVersion;
+    CHAR szPname[MAXPNAMELEN];
+    WORD wTechnology;
+    WORD wVoices;
+    WORD wNotes;
+    WORD wChannelMask;
+    DWORD dwSupport;
+};
+UINT midiOutGetNumDevs();
+MMRESULT midiOutGetDevCapsA(UINT_PTR deviceId, MIDIOUTCAPSA* caps, UINT size);

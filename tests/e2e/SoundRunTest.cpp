@@ -152,4 +152,28 @@ TEST_F(SoundRunTest, TheRecordedMixHoldsAWaveAtTheMixFormatBitExact) {
     EXPECT_EQ((found - mix.begin() - 44) % 4, 0);
 }
 
+TEST_F(SoundRunTest, AMidiFilePlayedTwiceFiresItsSyncEventAfterBothPasses) {
+    // Two quarter notes at 120 a minute and the end a quarter later: one second.
+    const std::vector<uint8_t> tune = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                                       'M', 'T', 'r', 'k', 0, 0, 0, 13, 0x00, 0x90, 60, 100, 0x83, 0x60,
+                                       62, 100, 0x83, 0x60, 0xFF, 0x2F, 0x00};
+    std::ofstream(ShotPath("tune.mid"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(tune.data()), static_cast<std::streamsize>(tune.size()));
+    qrvbuild::SoundObjectFields midi;
+    midi.flags = kAutoStart;
+    midi.loops = 1;
+    midi.resource = {"tune.mid", 1, 8};
+    midi.events = {qrvbuild::OnSyncNotice(kSyncEnded, qrvbuild::CodeValue{2, 1, 1}, {e2e::Goto(PageCode(2), 0)})};
+    e2e::Page first = ColouredPage(1, kRed);
+    first.objects = [midi](qrvbuild::FolderBuilder& folder) {
+        qrvbuild::AddSoundObject(folder, qrvbuild::kMidiKind, 1, midi);
+    };
+    PlayPages(first, ColouredPage(2, kGreen), "4000 end\n");
+    const std::vector<long> notices = e2e::TimesOf(m_Run, "mci_notify");
+    ASSERT_GE(notices.size(), 2u);
+    const std::vector<long> turned = e2e::TimesOf(m_Run, "beep");
+    ASSERT_EQ(turned.size(), 1u);
+    EXPECT_NEAR(turned[0], 2000, 120);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <map>
 
 void ResetWaveOutDevices();
+void ResetMciDevices();
 
 namespace {
 
@@ -160,6 +161,7 @@ void ConfigureAudioFromEnvironment() {
 
 void ResetAudioForTesting() {
     ResetWaveOutDevices();
+    ResetMciDevices();
     KMixState& state = Mix();
     const bool configured = state.configured;
     const std::string path = state.recordPath;

@@ -1,0 +1,307 @@
+// The MCI command messages over one device table. Each device keeps a time line in milliseconds and one
+// pending notice: a play that ends by itself is SUCCESSFUL; one cut by a play, stop, seek, pause or close
+// is ABORTED; one replaced by a notifying command that cuts nothing is SUPERSEDED.
+#include "platform/WinBase.h"
+#include "platform/WinMM.h"
+#include "platform/WinUser.h"
+#include "platform/mm/AudioMix.h"
+#include "platform/mm/MidiFile.h"
+#include "platform/winsys/EventLog.h"
+#include "platform/winsys/WindowSystem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+// The largest file the sequencer reads.
+constexpr DWORD kMaxMidiFileBytes = 16u << 20;
+
+struct KMciDevice {
+    std::string type;
+    double lengthMs = 0;
+    KMidiFile midi;
+    DWORD timeFormat = MCI_FORMAT_MILLISECONDS;
+    bool playing = false;
+    bool paused = false;
+    DWORD position = 0; // while not playing
+    DWORD playFrom = 0;
+    DWORD playTo = 0;
+    DWORD playStart = 0;
+    uint64_t endEvent = 0;
+    bool noticePending = false;
+    HWND noticeWindow;
+};
+
+struct KMciTable {
+    std::map<MCIDEVICEID, std::unique_ptr<KMciDevice>> devices;
+    MCIDEVICEID nextId = 1;
+};
+
+KMciTable& Table() {
+    static KMciTable table;
+    return table;
+}
+
+DWORD Length(const KMciDevice& device) {
+    return static_cast<DWORD>(device.lengthMs + 0.5);
+}
+
+DWORD PositionNow(const KMciDevice& device) {
+    if (!device.playing)
+        return device.position;
+    const DWORD elapsed = MixNow() - device.playStart;
+    return std::min(device.playTo, device.playFrom + elapsed);
+}
+
+void PostNotice(MCIDEVICEID id, KMciDevice& device, UINT code) {
+    if (!device.noticePending)
+        return;
+    device.noticePending = false;
+    LogEvent(KLogRecord("mci_notify").Int("device", id).Int("notice", code));
+    if (device.noticeWindow)
+        PostMessageA(device.noticeWindow, MM_MCINOTIFY, code, static_cast<LPARAM>(id));
+}
+
+void TakeNotice(KMciDevice& device, DWORD_PTR flags, const void* parameters) {
+    if (!(flags & MCI_NOTIFY) || !parameters)
+        return;
+    device.noticePending = true;
+    device.noticeWindow = HWND(static_cast<uint32_t>(static_cast<const MCI_GENERIC_PARMS*>(parameters)->dwCallback));
+}
+
+// A command that completes at once answers its own notice now.
+void NoticeOfImmediateCommand(MCIDEVICEID id, KMciDevice& device, DWORD_PTR flags, const void* parameters) {
+    if (!(flags & MCI_NOTIFY))
+        return;
+    PostNotice(id, device, MCI_NOTIFY_SUPERSEDED);
+    TakeNotice(device, flags, parameters);
+    PostNotice(id, device, MCI_NOTIFY_SUCCESSFUL);
+}
+
+void StopPlaying(KMciDevice& device) {
+    if (!device.playing)
+        return;
+    device.position = PositionNow(device);
+    device.playing = false;
+    CancelClockEvent(device.endEvent);
+}
+
+void PlayEnded(MCIDEVICEID id) {
+    auto found = Table().devices.find(id);
+    if (found == Table().devices.end() || !found->second->playing)
+        return;
+    KMciDevice& device = *found->second;
+    device.playing = false;
+    device.position = device.playTo;
+    PostNotice(id, device, MCI_NOTIFY_SUCCESSFUL);
+}
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, HANDLE());
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD size = GetFileSize(file, nullptr);
+    bool read = size != INVALID_FILE_SIZE && size <= kMaxMidiFileBytes;
+    if (read) {
+        bytes.resize(size);
+        DWORD got = 0;
+        read = ReadFile(file, bytes.data(), size, &got, nullptr) && got == size;
+    }
+    CloseHandle(file);
+    return read;
+}
+
+MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMSA* open) {
+    if (!open)
+        return MCIERR_NULL_PARAMETER_BLOCK;
+    if (!(flags & MCI_OPEN_TYPE) || !open->lpstrDeviceType)
+        return MCIERR_MISSING_PARAMETER;
+    auto device = std::make_unique<KMciDevice>();
+    device->type = open->lpstrDeviceType;
+    if (strcasecmp(open->lpstrDeviceType, "sequencer") == 0) {
+        if (!(flags & MCI_OPEN_ELEMENT) || !open->lpstrElementName)
+            return MCIERR_MISSING_PARAMETER;
+        std::vector<uint8_t> bytes;
+        if (!ReadWholeFile(open->lpstrElementName, bytes))
+            return MCIERR_FILE_NOT_FOUND;
+        std::string error;
+        if (!ReadMidiFile(bytes.data(), bytes.size(), device->midi, error))
+            return MCIERR_INVALID_FILE;
+        device->lengthMs = device->midi.lengthMs;
+    } else {
+        // No other device is here (a disc stands in for "cdaudio" only where one is configured).
+        return MCIERR_INVALID_DEVICE_NAME;
+    }
+    const MCIDEVICEID id = Table().nextId++;
+    open->wDeviceID = id;
+    KMciDevice& made = *device;
+    Table().devices.emplace(id, std::move(device));
+    NoticeOfImmediateCommand(id, made, flags, open);
+    return 0;
+}
+
+MCIERROR Play(MCIDEVICEID id, KMciDevice& device, DWORD_PTR flags, const MCI_PLAY_PARMS* play) {
+    const DWORD length = Length(device);
+    DWORD from = (flags & MCI_FROM) && play ? play->dwFrom : PositionNow(device);
+    DWORD to = (flags & MCI_TO) && play ? play->dwTo : length;
+    if (from > length)
+        return MCIERR_OUTOFRANGE;
+    // A range past the end plays to the end.
+    to = std::min(to, length);
+    if (from > to)
+        return MCIERR_OUTOFRANGE;
+    if (device.playing)
+        PostNotice(id, device, MCI_NOTIFY_ABORTED);
+    else if (flags & MCI_NOTIFY)
+        PostNotice(id, device, MCI_NOTIFY_SUPERSEDED);
+    StopPlaying(device);
+    TakeNotice(device, flags, play);
+    device.playing = true;
+    device.paused = false;
+    device.playFrom = from;
+    device.playTo = to;
+    device.playStart = MixNow();
+    device.endEvent = ScheduleClockEvent(device.playStart + (to - from), [id] { PlayEnded(id); });
+    return 0;
+}
+
+MCIERROR Status(KMciDevice& device, DWORD_PTR flags, MCI_STATUS_PARMS* status) {
+    if (!status)
+        return MCIERR_NULL_PARAMETER_BLOCK;
+    if (!(flags & MCI_STATUS_ITEM))
+        return MCIERR_MISSING_PARAMETER;
+    switch (status->dwItem) {
+    case MCI_STATUS_LENGTH:
+        status->dwReturn = Length(device);
+        return 0;
+    case MCI_STATUS_POSITION:
+        status->dwReturn = PositionNow(device);
+        return 0;
+    case MCI_STATUS_NUMBER_OF_TRACKS:
+        status->dwReturn = 1;
+        return 0;
+    case MCI_STATUS_MODE:
+        status->dwReturn = device.playing ? MCI_MODE_PLAY : device.paused ? MCI_MODE_PAUSE : MCI_MODE_STOP;
+        return 0;
+    case MCI_STATUS_READY:
+        status->dwReturn = TRUE;
+        return 0;
+    case MCI_STATUS_TIME_FORMAT:
+        status->dwReturn = device.timeFormat;
+        return 0;
+    case MCI_SEQ_STATUS_PORT:
+        status->dwReturn = MIDI_MAPPER;
+        return 0;
+    default:
+        return MCIERR_UNSUPPORTED_FUNCTION;
+    }
+}
+
+MCIERROR Command(MCIDEVICEID id, KMciDevice& device, UINT message, DWORD_PTR flags, DWORD_PTR parameters) {
+    void* block = reinterpret_cast<void*>(parameters);
+    switch (message) {
+    case MCI_PLAY:
+        return Play(id, device, flags, static_cast<const MCI_PLAY_PARMS*>(block));
+    case MCI_STOP:
+    case MCI_PAUSE:
+        PostNotice(id, device, MCI_NOTIFY_ABORTED);
+        StopPlaying(device);
+        device.paused = message == MCI_PAUSE;
+        NoticeOfImmediateCommand(id, device, flags, block);
+        return 0;
+    case MCI_SEEK: {
+        const auto* seek = static_cast<const MCI_SEEK_PARMS*>(block);
+        DWORD to = 0;
+        if (flags & MCI_SEEK_TO_END)
+            to = Length(device);
+        else if ((flags & MCI_TO) && seek)
+            to = seek->dwTo;
+        else if (!(flags & MCI_SEEK_TO_START))
+            return MCIERR_MISSING_PARAMETER;
+        if (to > Length(device))
+            return MCIERR_OUTOFRANGE;
+        PostNotice(id, device, MCI_NOTIFY_ABORTED);
+        StopPlaying(device);
+        device.paused = false;
+        device.position = to;
+        NoticeOfImmediateCommand(id, device, flags, block);
+        return 0;
+    }
+    case MCI_SET: {
+        const auto* set = static_cast<const MCI_SET_PARMS*>(block);
+        if (flags & MCI_SET_TIME_FORMAT) {
+            if (!set)
+                return MCIERR_NULL_PARAMETER_BLOCK;
+            if (set->dwTimeFormat != MCI_FORMAT_MILLISECONDS)
+                return MCIERR_BAD_TIME_FORMAT;
+            device.timeFormat = set->dwTimeFormat;
+        }
+        NoticeOfImmediateCommand(id, device, flags, block);
+        return 0;
+    }
+    case MCI_STATUS: {
+        const MCIERROR result = Status(device, flags, static_cast<MCI_STATUS_PARMS*>(block));
+        if (result == 0)
+            NoticeOfImmediateCommand(id, device, flags, block);
+        return result;
+    }
+    default:
+        return MCIERR_UNRECOGNIZED_COMMAND;
+    }
+}
+
+} // namespace
+
+MCIERROR mciSendCommandA(MCIDEVICEID id, UINT message, DWORD_PTR flags, DWORD_PTR parameters) {
+    MCIERROR result = 0;
+    if (message == MCI_OPEN) {
+        result = Open(flags, reinterpret_cast<MCI_OPEN_PARMSA*>(parameters));
+    } else {
+        auto found = Table().devices.find(id);
+        if (found == Table().devices.end()) {
+            result = MCIERR_INVALID_DEVICE_ID;
+        } else if (message == MCI_CLOSE) {
+            KMciDevice& device = *found->second;
+            PostNotice(id, device, MCI_NOTIFY_ABORTED);
+            StopPlaying(device);
+            NoticeOfImmediateCommand(id, device, flags, reinterpret_cast<void*>(parameters));
+            Table().devices.erase(found);
+        } else {
+            result = Command(id, *found->second, message, flags, parameters);
+        }
+    }
+    LogEvent(KLogRecord("mci").Int("device", id).Int("command", message).Int("flags", static_cast<int64_t>(flags))
+                 .Int("result", result));
+    return result;
+}
+
+void ResetMciDevices() {
+    for (auto& [id, device] : Table().devices)
+        if (device->playing)
+            CancelClockEvent(device->endEvent);
+    Table().devices.clear();
+}
+
+UINT midiOutGetNumDevs() {
+    return 1;
+}
+
+MMRESULT midiOutGetDevCapsA(UINT_PTR deviceId, MIDIOUTCAPSA* caps, UINT size) {
+    if (deviceId != 0 && deviceId != MIDI_MAPPER && deviceId != UINT_PTR(-1))
+        return MMSYSERR_BADDEVICEID;
+    if (!caps || size < sizeof(MIDIOUTCAPSA))
+        return MMSYSERR_INVALPARAM;
+    std::memset(caps, 0, sizeof(MIDIOUTCAPSA));
+    std::strncpy(caps->szPname, "Synthesizer", MAXPNAMELEN - 1);
+    caps->wTechnology = 7; // a software synthesizer
+    caps->wVoices = 64;
+    caps->wNotes = 64;
+    caps->wChannelMask = 0xFFFF;
+    return MMSYSERR_NOERROR;
+}
