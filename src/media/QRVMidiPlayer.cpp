@@ -1,6 +1,7 @@
 #include "media/QRVMidiPlayer.h"
 
 #include "interfaces/QRVApp.h"
+#include "media/QRVPlayerWindow.h"
 #include "media/QRVSoundManager.h"
 
 namespace {
@@ -9,63 +10,24 @@ QRVSoundManager* SoundManager() {
     return g_pQRVApp ? g_pQRVApp->GetSoundManager() : nullptr;
 }
 
-HINSTANCE Instance() {
-    return g_pQRVApp ? g_pQRVApp->GetInstanceHandle() : HINSTANCE();
-}
-
-void ReportError(int32_t code) {
-    if (g_pQRVApp)
-        g_pQRVApp->ReportError(code);
-}
-
 } // namespace
 
 QRVMidiPlayer::QRVMidiPlayer() {
     m_deviceCount = midiOutGetNumDevs();
     if (m_deviceCount != 0 && midiOutGetDevCapsA(MIDI_MAPPER, &m_caps, sizeof(m_caps)) != MMSYSERR_NOERROR)
         m_deviceCount = 0;
-    if (m_deviceCount == 0)
-        return;
-    WNDCLASSA existing;
-    if (!GetClassInfoA(Instance(), kWindowClass, &existing)) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = &WindowProc;
-        wc.cbWndExtra = 4;
-        wc.hInstance = Instance();
-        wc.lpszClassName = kWindowClass;
-        if (!RegisterClassA(&wc)) {
-            ReportError(1);
-            return;
-        }
-    }
-    // A window that only receives the device's notices.
-    m_window = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, HMENU(), Instance(), nullptr);
-    if (!m_window) {
-        ReportError(2);
-        return;
-    }
-    SetWindowLongPtrA(m_window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (m_deviceCount != 0)
+        m_window = CreatePlayerWindow(
+            kWindowClass, &PlayerWindowProc<QRVMidiPlayer, MM_MCINOTIFY, &QRVMidiPlayer::OnNotify>, 4, this);
 }
 
 QRVMidiPlayer::~QRVMidiPlayer() {
-    if (m_window) {
-        SetWindowLongPtrA(m_window, GWL_USERDATA, 0);
-        DestroyWindow(m_window);
-    }
+    DestroyPlayerWindow(m_window);
     if (m_deviceId != 0) {
         m_isPlaying = 0;
         mciSendCommandA(m_deviceId, MCI_CLOSE, MCI_WAIT, 0);
         m_deviceId = 0;
     }
-}
-
-LRESULT CALLBACK QRVMidiPlayer::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == MM_MCINOTIFY) {
-        if (auto* player = reinterpret_cast<QRVMidiPlayer*>(GetWindowLongPtrA(hwnd, GWL_USERDATA)))
-            player->OnNotify();
-        return 0;
-    }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 bool QRVMidiPlayer::OpenFile(const KXString& path) {
@@ -79,7 +41,8 @@ bool QRVMidiPlayer::OpenDevice(const KXString& path) {
     MCI_OPEN_PARMSA open{};
     open.lpstrDeviceType = "sequencer";
     open.lpstrElementName = path.GetBuffer();
-    if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)) != 0)
+    if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)) !=
+        0)
         return false;
     m_deviceId = open.wDeviceID;
     MCI_SET_PARMS set{};
@@ -91,8 +54,8 @@ bool QRVMidiPlayer::OpenDevice(const KXString& path) {
     length.dwTrack = 1;
     if (mciSendCommandA(m_deviceId, MCI_SET, MCI_SET_TIME_FORMAT, reinterpret_cast<DWORD_PTR>(&set)) != 0 ||
         mciSendCommandA(m_deviceId, MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&port)) != 0 ||
-        mciSendCommandA(m_deviceId, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK, reinterpret_cast<DWORD_PTR>(&length)) !=
-            0) {
+        mciSendCommandA(m_deviceId, MCI_STATUS, MCI_STATUS_ITEM | MCI_TRACK,
+                        reinterpret_cast<DWORD_PTR>(&length)) != 0) {
         CloseDevice();
         return false;
     }

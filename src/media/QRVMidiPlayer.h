@@ -27,7 +27,6 @@ public:
     bool IsPlaying() const { return m_isPlaying != 0; }
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     bool OpenDevice(const KXString& path);
     void CloseDevice();
     bool SendPlay(bool withFrom, uint32_t from, uint32_t to);

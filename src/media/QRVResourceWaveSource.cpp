@@ -9,8 +9,8 @@
 namespace {
 
 // A locked block's memory, size and file offset; false (and nothing left locked) when it cannot be had.
-bool LockBlock(QRVResourceManager& manager, uint32_t resource, uint32_t offset, uint32_t size, uint32_t& handle,
-               const uint8_t*& memory, uint32_t& blockSize, uint32_t& blockOffset) {
+bool LockBlock(QRVResourceManager& manager, uint32_t resource, uint32_t offset, uint32_t size,
+               uint32_t& handle, const uint8_t*& memory, uint32_t& blockSize, uint32_t& blockOffset) {
     QRVResource* item = manager.FindResource(resource);
     if (!item)
         return false;
@@ -37,12 +37,13 @@ bool QRVResourceWaveSource::Open() {
     QRVResourceManager* manager = Manager();
     uint32_t handle = 0, blockSize = 0, blockOffset = 0;
     const uint8_t* memory = nullptr;
-    if (!manager || !LockBlock(*manager, m_resource, 0, kHeaderBlockBytes, handle, memory, blockSize, blockOffset))
+    if (!manager ||
+        !LockBlock(*manager, m_resource, 0, kHeaderBlockBytes, handle, memory, blockSize, blockOffset))
         return false;
     QRVWaveLayout layout;
     // The walk starts at the block's own offset in the resource, which is 0 for the first block.
-    const bool found = blockOffset == 0 &&
-                       ParseWaveLayout(memory, blockSize, manager->GetResourceSize(m_resource), layout);
+    const bool found =
+        blockOffset == 0 && ParseWaveLayout(memory, blockSize, manager->GetResourceSize(m_resource), layout);
     manager->UnlockBlock(handle);
     m_formatWithoutData = layout.formatWithoutData;
     if (!found)

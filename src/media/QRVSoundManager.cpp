@@ -41,17 +41,22 @@ template <class Use> bool ForEachVolumeControl(uint32_t componentType, Use use) 
             line.cControls == 0)
             continue;
         std::vector<MIXERCONTROLA> controls(line.cControls);
-        MIXERLINECONTROLSA request{sizeof(request), line.dwLineID, 0, line.cControls, sizeof(MIXERCONTROLA),
-                                   controls.data()};
+        MIXERLINECONTROLSA request{sizeof(request), line.dwLineID,         0,
+                                   line.cControls,  sizeof(MIXERCONTROLA), controls.data()};
         if (mixerGetLineControlsA(mixer, &request, MIXER_GETLINECONTROLSF_ALL) != MMSYSERR_NOERROR)
             continue;
         for (const MIXERCONTROLA& control : controls) {
             if (control.dwControlType != MIXERCONTROL_CONTROLTYPE_VOLUME)
                 continue;
             const DWORD channels = std::max<DWORD>(line.cChannels, 1);
-            std::vector<MIXERCONTROLDETAILS_UNSIGNED> values(channels * std::max<DWORD>(control.cMultipleItems, 1));
-            MIXERCONTROLDETAILS details{sizeof(details), control.dwControlID, channels, control.cMultipleItems,
-                                        sizeof(MIXERCONTROLDETAILS_UNSIGNED), values.data()};
+            std::vector<MIXERCONTROLDETAILS_UNSIGNED> values(channels *
+                                                             std::max<DWORD>(control.cMultipleItems, 1));
+            MIXERCONTROLDETAILS details{sizeof(details),
+                                        control.dwControlID,
+                                        channels,
+                                        control.cMultipleItems,
+                                        sizeof(MIXERCONTROLDETAILS_UNSIGNED),
+                                        values.data()};
             if (mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR)
                 continue;
             if (use(mixer, details, values))
@@ -64,24 +69,29 @@ template <class Use> bool ForEachVolumeControl(uint32_t componentType, Use use) 
 } // namespace
 
 int setMixerLineVolume(uint32_t componentType, uint32_t left, uint32_t right) {
-    return ForEachVolumeControl(componentType, [&](HMIXEROBJ mixer, MIXERCONTROLDETAILS& details,
-                                                   std::vector<MIXERCONTROLDETAILS_UNSIGNED>& values) {
-               values[0].dwValue = left * 0xFFFF / kFullPercent;
-               if (details.cChannels > 1)
-                   values[1].dwValue = right * 0xFFFF / kFullPercent;
-               return mixerSetControlDetails(mixer, &details, MIXER_SETCONTROLDETAILSF_VALUE) == MMSYSERR_NOERROR;
-           })
+    return ForEachVolumeControl(componentType,
+                                [&](HMIXEROBJ mixer, MIXERCONTROLDETAILS& details,
+                                    std::vector<MIXERCONTROLDETAILS_UNSIGNED>& values) {
+                                    values[0].dwValue = left * 0xFFFF / kFullPercent;
+                                    if (details.cChannels > 1)
+                                        values[1].dwValue = right * 0xFFFF / kFullPercent;
+                                    return mixerSetControlDetails(mixer, &details,
+                                                                  MIXER_SETCONTROLDETAILSF_VALUE) ==
+                                           MMSYSERR_NOERROR;
+                                })
                ? 1
                : 0;
 }
 
 int getMixerLineVolume(uint32_t componentType, uint32_t& left, uint32_t& right) {
-    return ForEachVolumeControl(componentType, [&](HMIXEROBJ, MIXERCONTROLDETAILS& details,
-                                                   std::vector<MIXERCONTROLDETAILS_UNSIGNED>& values) {
-               left = values[0].dwValue * kFullPercent / 0xFFFF;
-               right = details.cChannels > 1 ? values[1].dwValue * kFullPercent / 0xFFFF : left;
-               return true;
-           })
+    return ForEachVolumeControl(componentType,
+                                [&](HMIXEROBJ, MIXERCONTROLDETAILS& details,
+                                    std::vector<MIXERCONTROLDETAILS_UNSIGNED>& values) {
+                                    left = values[0].dwValue * kFullPercent / 0xFFFF;
+                                    right = details.cChannels > 1 ? values[1].dwValue * kFullPercent / 0xFFFF
+                                                                  : left;
+                                    return true;
+                                })
                ? 1
                : 0;
 }
@@ -167,8 +177,8 @@ int32_t QRVSoundManager::PlayWave(QRVWaveSource* source, int32_t& handle, QRVObj
     return static_cast<int32_t>(length * static_cast<uint64_t>(loops + 1));
 }
 
-int32_t QRVSoundManager::PlayVideoSound(QRVWaveSource* source, QRVObject* object, int32_t loops, uint32_t from,
-                                        uint32_t to) {
+int32_t QRVSoundManager::PlayVideoSound(QRVWaveSource* source, QRVObject* object, int32_t loops,
+                                        uint32_t from, uint32_t to) {
     StopWaveChannel();
     m_waveRamp.running = false;
     m_waveRef = RefOf(object);
@@ -355,8 +365,8 @@ void QRVSoundManager::StepRamp(Channel channel) {
         ramp.running = false;
         return;
     }
-    const int64_t volume =
-        ramp.fromVolume + int64_t(ramp.toVolume - ramp.fromVolume) * int64_t(elapsed) / int64_t(ramp.duration);
+    const int64_t volume = ramp.fromVolume + int64_t(ramp.toVolume - ramp.fromVolume) * int64_t(elapsed) /
+                                                 int64_t(ramp.duration);
     SetChannelVolume(channel, static_cast<int32_t>(volume));
     if (!g_pQRVApp)
         return;
@@ -370,14 +380,16 @@ void QRVSoundManager::StepRamp(Channel channel) {
     g_pQRVApp->PostDelayedAction(kRampStepMs, step, nullptr);
 }
 
-void QRVSoundManager::RampWaveVolume(uint32_t duration, int32_t target, QRVWaveSource* source, bool stopping) {
+void QRVSoundManager::RampWaveVolume(uint32_t duration, int32_t target, QRVWaveSource* source,
+                                     bool stopping) {
     if (source && source != m_waveSource)
         return;
     m_waveFadedOut = stopping;
     StartRamp(Channel::Wave, duration, target);
 }
 
-void QRVSoundManager::RampWaveVolumeForHandle(uint32_t duration, int32_t target, int32_t handle, bool stopping) {
+void QRVSoundManager::RampWaveVolumeForHandle(uint32_t duration, int32_t target, int32_t handle,
+                                              bool stopping) {
     if (handle != m_playHandleCounter)
         return;
     m_waveFadedOut = stopping;
@@ -524,7 +536,9 @@ void QRVSoundManager::SaveMixerVolumes() {
 }
 
 void QRVSoundManager::RestoreMixerVolumes() {
-    auto restore = [](uint32_t line, uint32_t level) { setMixerLineVolume(line, level & 0xFFFF, level >> 16); };
+    auto restore = [](uint32_t line, uint32_t level) {
+        setMixerLineVolume(line, level & 0xFFFF, level >> 16);
+    };
     restore(MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, m_savedMidiLevel);
     restore(MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, m_savedWaveLevel);
     restore(MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, m_savedCDAudioLevel);

@@ -60,7 +60,8 @@ public:
     // Wave channel. Answers 0 on failure, -1 for endless loops, else the length in ms of every pass.
     int32_t PlayWave(QRVWaveSource* source, int32_t& handle, QRVObject* object, int32_t loops, uint32_t from,
                      uint32_t to);
-    int32_t PlayVideoSound(QRVWaveSource* source, QRVObject* object, int32_t loops, uint32_t from, uint32_t to);
+    int32_t PlayVideoSound(QRVWaveSource* source, QRVObject* object, int32_t loops, uint32_t from,
+                           uint32_t to);
     void StopWave(QRVWaveSource* source);
     void StopWaveForHandle(int32_t handle);
     // Position in ms while playing; -2 once finished by itself; -1 otherwise.

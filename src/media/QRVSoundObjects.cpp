@@ -51,9 +51,9 @@ void QRVWaveObject::Play(QRVSoundObjectAction& action) {
     if (!child || child->GetResource() == 0)
         return;
     auto* source = new QRVResourceWaveSource(child->GetResource());
-    const int32_t length = manager->PlayWave(source, m_playHandle, this, action.GetLoops(),
-                                             static_cast<uint32_t>(action.GetStart()),
-                                             static_cast<uint32_t>(action.GetEnd()));
+    const int32_t length =
+        manager->PlayWave(source, m_playHandle, this, action.GetLoops(),
+                          static_cast<uint32_t>(action.GetStart()), static_cast<uint32_t>(action.GetEnd()));
     if (length == 0) {
         delete source;
         return;
@@ -104,8 +104,9 @@ void QRVMidiObject::Play(QRVSoundObjectAction& action) {
         return;
     const QRVSoundProperties& record = GetSoundProperties();
     manager->SetMidiVolume(record.m_FadeIn ? 0 : record.m_Volume);
-    const int32_t duration = manager->PlayMidi(this, action.GetLoops(), static_cast<uint32_t>(action.GetStart()),
-                                               static_cast<uint32_t>(action.GetEnd()));
+    const int32_t duration =
+        manager->PlayMidi(this, action.GetLoops(), static_cast<uint32_t>(action.GetStart()),
+                          static_cast<uint32_t>(action.GetEnd()));
     if (record.m_FadeIn)
         manager->RampMidiVolume(record.m_FadeIn, record.m_Volume, this);
     PostFadeOutStop(duration);
@@ -145,8 +146,9 @@ void QRVCDAudioObject::Play(QRVSoundObjectAction& action) {
         return;
     const QRVSoundProperties& record = GetSoundProperties();
     manager->SetCDAudioVolume(record.m_FadeIn ? 0 : record.m_Volume);
-    const int32_t duration = manager->PlayCDAudio(this, action.GetLoops(), static_cast<uint32_t>(action.GetStart()),
-                                                  static_cast<uint32_t>(action.GetEnd()));
+    const int32_t duration =
+        manager->PlayCDAudio(this, action.GetLoops(), static_cast<uint32_t>(action.GetStart()),
+                             static_cast<uint32_t>(action.GetEnd()));
     if (record.m_FadeIn)
         manager->RampCDAudioVolume(record.m_FadeIn, record.m_Volume, this);
     PostFadeOutStop(duration);
@@ -166,7 +168,8 @@ void QRVCDAudioObject::Stop(QRVSoundObjectAction& action) {
 
 void QRVCDAudioObject::ChangeVolume(QRVSoundObjectAction& action) {
     if (QRVSoundManager* manager = Manager())
-        manager->RampCDAudioVolume(action.GetDuration(), VolumeTarget(action, manager->GetCDAudioVolume()), this);
+        manager->RampCDAudioVolume(action.GetDuration(), VolumeTarget(action, manager->GetCDAudioVolume()),
+                                   this);
 }
 
 void QRVCDAudioObject::StopOwnSound() {

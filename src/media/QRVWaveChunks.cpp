@@ -90,6 +90,7 @@ bool ParseWaveLayout(const uint8_t* block, uint32_t blockSize, uint32_t resource
     }
     layout.dataOffset = cursor.At();
     // Data that the header claims past the resource's end is cut to what the resource holds.
-    layout.dataLength = std::min(size, resourceSize > layout.dataOffset ? resourceSize - layout.dataOffset : 0u);
+    layout.dataLength =
+        std::min(size, resourceSize > layout.dataOffset ? resourceSize - layout.dataOffset : 0u);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "media/QRVWavePlayer.h"
 
 #include "interfaces/QRVApp.h"
+#include "media/QRVPlayerWindow.h"
 #include "media/QRVSoundManager.h"
 #include "media/QRVWaveSource.h"
 #include "platform/WinCrt.h"
@@ -11,10 +12,6 @@ namespace {
 
 QRVSoundManager* SoundManager() {
     return g_pQRVApp ? g_pQRVApp->GetSoundManager() : nullptr;
-}
-
-HINSTANCE Instance() {
-    return g_pQRVApp ? g_pQRVApp->GetInstanceHandle() : HINSTANCE();
 }
 
 uint32_t RoundDown(uint32_t value, uint32_t align) {
@@ -32,30 +29,9 @@ QRVWavePlayer::QRVWavePlayer() {
     if (m_deviceCount != 0 && waveOutGetDevCapsA(WAVE_MAPPER, &m_deviceCaps, sizeof(m_deviceCaps)) != 0)
         m_deviceCount = 0;
     if (m_deviceCount != 0)
-        CreateWindow();
-}
-
-void QRVWavePlayer::CreateWindow() {
-    WNDCLASSA existing;
-    if (!GetClassInfoA(Instance(), kWindowClass, &existing)) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = &WindowProc;
-        wc.hInstance = Instance();
-        wc.lpszClassName = kWindowClass;
-        if (!RegisterClassA(&wc)) {
-            if (g_pQRVApp)
-                g_pQRVApp->ReportError(1);
-            return;
-        }
-    }
-    // A window that only receives the device's messages: it never shows and never lies under the pointer.
-    m_window = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, HMENU(), Instance(), nullptr);
-    if (!m_window) {
-        if (g_pQRVApp)
-            g_pQRVApp->ReportError(2);
-        return;
-    }
-    SetWindowLongPtrA(m_window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        m_window = CreatePlayerWindow(
+            kWindowClass, &PlayerWindowProc<QRVWavePlayer, MM_WOM_DONE, &QRVWavePlayer::OnBufferDone>, 0,
+            this);
 }
 
 QRVWavePlayer::~QRVWavePlayer() {
@@ -67,19 +43,7 @@ QRVWavePlayer::~QRVWavePlayer() {
     } catch (...) {
         // A device that fails while the player goes away changes nothing more.
     }
-    if (m_window) {
-        SetWindowLongPtrA(m_window, GWL_USERDATA, 0);
-        DestroyWindow(m_window);
-    }
-}
-
-LRESULT CALLBACK QRVWavePlayer::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == MM_WOM_DONE) {
-        if (auto* player = reinterpret_cast<QRVWavePlayer*>(GetWindowLongPtrA(hwnd, GWL_USERDATA)))
-            player->OnBufferDone();
-        return 0;
-    }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    DestroyPlayerWindow(m_window);
 }
 
 void QRVWavePlayer::WaveError(uint32_t code) {
@@ -96,8 +60,8 @@ bool QRVWavePlayer::Open(QRVWaveSource* source, int32_t loops, uint32_t from, ui
     const WAVEFORMATEX* format = source->GetFormat();
     m_endByte = source->GetDataLength();
     if (!format || BytesOfMs(from, *format) > m_endByte ||
-        waveOutOpen(&m_waveOut, WAVE_MAPPER, format, static_cast<DWORD_PTR>(m_window.id), 0, CALLBACK_WINDOW) !=
-            MMSYSERR_NOERROR) {
+        waveOutOpen(&m_waveOut, WAVE_MAPPER, format, static_cast<DWORD_PTR>(m_window.id), 0,
+                    CALLBACK_WINDOW) != MMSYSERR_NOERROR) {
         // A device that refuses the format leaves nothing open.
         m_waveOut = HWAVEOUT();
         source->Close();
@@ -128,7 +92,8 @@ void QRVWavePlayer::PrepareBuffers() {
 void QRVWavePlayer::QueueBuffers() {
     for (uint32_t turn = 0; turn < m_bufferCount; ++turn) {
         const uint32_t index = m_ringIndex;
-        if (!(m_headers[index].dwFlags & WHDR_DONE) || m_headers[index].dwBufferLength != 0 || !FillBuffer(index))
+        if (!(m_headers[index].dwFlags & WHDR_DONE) || m_headers[index].dwBufferLength != 0 ||
+            !FillBuffer(index))
             return;
         if (m_isPlaying)
             WriteBuffer(index);
@@ -238,7 +203,8 @@ void QRVWavePlayer::Tick(DWORD& nextDue) {
     ServiceRing();
     const WAVEFORMATEX* format = m_isOpen && m_source ? m_source->GetFormat() : nullptr;
     if (m_isOpen && m_isPlaying && format)
-        nextDue = timeGetTime() + static_cast<DWORD>(uint64_t(m_bufferBytes) * 1000 / format->nAvgBytesPerSec);
+        nextDue =
+            timeGetTime() + static_cast<DWORD>(uint64_t(m_bufferBytes) * 1000 / format->nAvgBytesPerSec);
     else
         nextDue = kNoFurtherTick;
 }

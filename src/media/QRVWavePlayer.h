@@ -43,8 +43,6 @@ public:
     uint32_t GetDeviceCount() const { return m_deviceCount; }
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateWindow();
     void PrepareBuffers();
     void QueueBuffers();
     bool FillBuffer(uint32_t index);

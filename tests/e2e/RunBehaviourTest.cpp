@@ -29,8 +29,8 @@ TEST_F(RunBehaviourTest, AFirstPageThatCannotBeShownEndsTheRunThroughTheShutdown
     EXPECT_LT(e2e::LastTime(m_Run), 5000);
     EXPECT_TRUE(e2e::LinesOf(m_Run, "window_show").empty());
     EXPECT_TRUE(e2e::LinesOf(m_Run, "script_end").empty()) << "the run ended by itself";
-    EXPECT_EQ(e2e::LinesOf(m_Run, "window_destroy").size(), 3u)
-        << "the view, the timer window and the wave player's window";
+    EXPECT_EQ(e2e::LinesOf(m_Run, "window_destroy").size(), 4u)
+        << "the view, the timer window and the wave and MIDI players' windows";
 }
 
 TEST_F(RunBehaviourTest, AutoStartEventsRunTheirActionsAfterTheirDelays) {

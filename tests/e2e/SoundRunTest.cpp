@@ -33,7 +33,8 @@ std::vector<uint8_t> Pcm16(size_t frames, uint16_t channels) {
 class SoundRunTest : public e2e::PlayerTest {
 protected:
     void WriteWave(const std::string& name, uint32_t rate, uint16_t channels, size_t frames) {
-        const std::vector<uint8_t> file = qrvbuild::WaveFileBytes(rate, 16, channels, Pcm16(frames, channels));
+        const std::vector<uint8_t> file =
+            qrvbuild::WaveFileBytes(rate, 16, channels, Pcm16(frames, channels));
         std::ofstream(ShotPath(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
@@ -52,7 +53,7 @@ protected:
         publication.chapters = {{1, false, "Sound", {first, second}}};
         ASSERT_TRUE(publication.Write(ShotPath("publication.qrv")));
         m_Run = RunPlayer({ShotPath("publication.qrv")}, script, m_Directory.string(), QRV_PLAYER_BINARY,
-                               environment);
+                          environment);
         ASSERT_EQ(m_Run.exitStatus, 0) << m_Run.standardError;
     }
     // The wave-out line's left level of each mixer line, with its time.
@@ -75,8 +76,7 @@ TEST_F(SoundRunTest, AWaveThatEndsByItselfFiresItsSyncEventAtItsLength) {
     qrvbuild::SoundObjectFields wave;
     wave.flags = kAutoStart;
     wave.resource.path = "chime.wav";
-    wave.events = {qrvbuild::OnSyncNotice(kSyncEnded, kWaveObject,
-                                          {e2e::Goto(PageCode(2), 0)})};
+    wave.events = {qrvbuild::OnSyncNotice(kSyncEnded, kWaveObject, {e2e::Goto(PageCode(2), 0)})};
     PlayPages(PageWithWave(kRed, wave), ColouredPage(2, kGreen), "3000 end\n");
     const std::vector<long> opened = e2e::TimesOf(m_Run, "wave_open");
     const std::vector<long> turned = e2e::TimesOf(m_Run, "beep");
@@ -103,12 +103,14 @@ TEST_F(SoundRunTest, AFadeInRampsTheWaveLineInStepsAndAFadeOutStopsAtLengthMinus
     auto first = std::find_if(levels.begin(), levels.end(), [&](const auto& l) { return l.first >= start; });
     ASSERT_NE(first, levels.end());
     EXPECT_EQ(first->second, 0);
-    auto reached = std::find_if(levels.begin(), levels.end(), [](const auto& l) { return l.second == 52428; });
+    auto reached =
+        std::find_if(levels.begin(), levels.end(), [](const auto& l) { return l.second == 52428; });
     ASSERT_NE(reached, levels.end());
     EXPECT_GE(reached->first - start, 2000);
     EXPECT_LE(reached->first - start, 2150);
     // Halfway through the fade-in the level is about half of 80 %.
-    auto halfway = std::find_if(levels.begin(), levels.end(), [&](const auto& l) { return l.first >= start + 1000; });
+    auto halfway =
+        std::find_if(levels.begin(), levels.end(), [&](const auto& l) { return l.first >= start + 1000; });
     ASSERT_NE(halfway, levels.end());
     EXPECT_NEAR(halfway->second, 40 * 0xFFFF / 100, 0xFFFF / 20);
     // The fade-out stop comes at 4000 ms, ramps to 0 and closes the device at 5000 ms.
@@ -154,16 +156,17 @@ TEST_F(SoundRunTest, TheRecordedMixHoldsAWaveAtTheMixFormatBitExact) {
 
 TEST_F(SoundRunTest, AMidiFilePlayedTwiceFiresItsSyncEventAfterBothPasses) {
     // Two quarter notes at 120 a minute and the end a quarter later: one second.
-    const std::vector<uint8_t> tune = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-                                       'M', 'T', 'r', 'k', 0, 0, 0, 13, 0x00, 0x90, 60, 100, 0x83, 0x60,
-                                       62, 100, 0x83, 0x60, 0xFF, 0x2F, 0x00};
+    const std::vector<uint8_t> tune = {'M',  'T',  'h',  'd',  0,   0,   0,    6,    0,    0,    0,    1,
+                                       0x01, 0xE0, 'M',  'T',  'r', 'k', 0,    0,    0,    13,   0x00, 0x90,
+                                       60,   100,  0x83, 0x60, 62,  100, 0x83, 0x60, 0xFF, 0x2F, 0x00};
     std::ofstream(ShotPath("tune.mid"), std::ios::binary)
         .write(reinterpret_cast<const char*>(tune.data()), static_cast<std::streamsize>(tune.size()));
     qrvbuild::SoundObjectFields midi;
     midi.flags = kAutoStart;
     midi.loops = 1;
     midi.resource = {"tune.mid", 1, 8};
-    midi.events = {qrvbuild::OnSyncNotice(kSyncEnded, qrvbuild::CodeValue{2, 1, 1}, {e2e::Goto(PageCode(2), 0)})};
+    midi.events = {
+        qrvbuild::OnSyncNotice(kSyncEnded, qrvbuild::CodeValue{2, 1, 1}, {e2e::Goto(PageCode(2), 0)})};
     e2e::Page first = ColouredPage(1, kRed);
     first.objects = [midi](qrvbuild::FolderBuilder& folder) {
         qrvbuild::AddSoundObject(folder, qrvbuild::kMidiKind, 1, midi);

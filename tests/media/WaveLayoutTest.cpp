@@ -54,24 +54,31 @@ TEST(WaveLayoutTest, HeadersToLayouts) {
         {"plain PCM", Riff(44, PcmFormat().Append(Data(8, 8))), 0, true, 44, 8},
         {"odd chunk before fmt skipped with its pad byte", Riff(56, oddChunkFirst), 0, true, 56, 8},
         {"odd chunk before data skipped with its pad byte", Riff(54, oddChunkBetween), 0, true, 54, 8},
-        {"not RIFF", [] { auto b = Riff(44, PcmFormat().Append(Data(8, 8))); b[0] = 'X'; return b; }(), 0, false},
+        {"not RIFF",
+         [] {
+             auto b = Riff(44, PcmFormat().Append(Data(8, 8)));
+             b[0] = 'X';
+             return b;
+         }(),
+         0, false},
         {"not WAVE", Riff(44, PcmFormat().Append(Data(8, 8)), "AVI "), 0, false},
         {"RIFF size past the resource", Riff(1000, PcmFormat().Append(Data(8, 8))), 0, false},
         {"no fmt chunk", Riff(16, Data(8, 8)), 0, false},
         {"fmt without data", Riff(36, PcmFormat().Bytes("LIST").U32(0)), 0, false, 0, 0, true},
         {"fmt chunk that ends with the block", Riff(28, PcmFormat()), 0, false},
         {"data larger than the RIFF size", Riff(44, PcmFormat().Append(Data(100, 8))), 0, false, 0, 0, true},
-        {"data past the resource is cut to what it holds", Riff(200, PcmFormat().Append(Data(150, 8))), 260, true,
-         44, 150},
+        {"data past the resource is cut to what it holds", Riff(200, PcmFormat().Append(Data(150, 8))), 260,
+         true, 44, 150},
         {"truncated header", std::vector<uint8_t>{'R', 'I', 'F', 'F', 4, 0}, 0, false},
-        {"chunk size that wraps", Riff(60, FieldWriter().Bytes("JUNK").U32(0xFFFFFFFF).Append(PcmFormat())), 0,
-         false},
+        {"chunk size that wraps", Riff(60, FieldWriter().Bytes("JUNK").U32(0xFFFFFFFF).Append(PcmFormat())),
+         0, false},
     };
     for (const Case& c : cases) {
         QRVWaveLayout layout;
         const uint32_t resourceSize = c.resourceSize ? c.resourceSize : static_cast<uint32_t>(c.bytes.size());
-        EXPECT_EQ(ParseWaveLayout(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), resourceSize, layout),
-                  c.opens)
+        EXPECT_EQ(
+            ParseWaveLayout(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), resourceSize, layout),
+            c.opens)
             << c.what;
         EXPECT_EQ(layout.formatWithoutData, c.formatWithoutData) << c.what;
         if (c.opens) {

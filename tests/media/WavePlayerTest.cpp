@@ -22,7 +22,8 @@ namespace {
 // 22050 Hz 16-bit mono: 44100 bytes a second, blocks of 2.
 class MemorySource : public QRVWaveSource {
 public:
-    explicit MemorySource(uint32_t bytes, uint32_t bufferBytes = 44100) : m_data(bytes), m_bufferBytes(bufferBytes) {
+    explicit MemorySource(uint32_t bytes, uint32_t bufferBytes = 44100)
+        : m_data(bytes), m_bufferBytes(bufferBytes) {
         m_format = WAVEFORMATEX{1, 1, 22050, 44100, 2, 16, 0};
     }
     bool Open() override { return m_open = true; }

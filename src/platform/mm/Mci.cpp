@@ -72,7 +72,8 @@ void TakeNotice(KMciDevice& device, DWORD_PTR flags, const void* parameters) {
     if (!(flags & MCI_NOTIFY) || !parameters)
         return;
     device.noticePending = true;
-    device.noticeWindow = HWND(static_cast<uint32_t>(static_cast<const MCI_GENERIC_PARMS*>(parameters)->dwCallback));
+    device.noticeWindow =
+        HWND(static_cast<uint32_t>(static_cast<const MCI_GENERIC_PARMS*>(parameters)->dwCallback));
 }
 
 // A command that completes at once answers its own notice now.
@@ -276,7 +277,10 @@ MCIERROR mciSendCommandA(MCIDEVICEID id, UINT message, DWORD_PTR flags, DWORD_PT
             result = Command(id, *found->second, message, flags, parameters);
         }
     }
-    LogEvent(KLogRecord("mci").Int("device", id).Int("command", message).Int("flags", static_cast<int64_t>(flags))
+    LogEvent(KLogRecord("mci")
+                 .Int("device", id)
+                 .Int("command", message)
+                 .Int("flags", static_cast<int64_t>(flags))
                  .Int("result", result));
     return result;
 }

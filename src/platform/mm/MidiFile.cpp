@@ -114,7 +114,8 @@ uint64_t ReadTrack(const uint8_t* data, size_t size, std::vector<TrackEvent>& ev
         const uint8_t kind = status & 0xF0;
         if (kind != 0xC0 && kind != 0xD0 && !reader.Byte(second))
             break;
-        events.push_back(TrackEvent{tick, order++, KMidiEvent{0, status, uint8_t(first & 0x7F), uint8_t(second & 0x7F)}});
+        events.push_back(
+            TrackEvent{tick, order++, KMidiEvent{0, status, uint8_t(first & 0x7F), uint8_t(second & 0x7F)}});
     }
     return tick;
 }

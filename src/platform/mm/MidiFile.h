@@ -7,8 +7,8 @@
 #include <vector>
 
 struct KMidiEvent {
-    double ms = 0;        // from the start of the file
-    uint8_t status = 0;   // 0x80..0xEF
+    double ms = 0;      // from the start of the file
+    uint8_t status = 0; // 0x80..0xEF
     uint8_t data1 = 0;
     uint8_t data2 = 0;
 };

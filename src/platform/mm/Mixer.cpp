@@ -125,9 +125,6 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, D
     const DWORD left = Values(details)[0].dwValue & 0xFFFF;
     const DWORD right = details->cChannels > 1 ? Values(details)[1].dwValue & 0xFFFF : left;
     SetMixLineLevel(static_cast<KMixLine>(line), left, right);
-    LogEvent(KLogRecord("mixer")
-                 .Int("line", kComponentTypes[line])
-                 .Int("left", left)
-                 .Int("right", right));
+    LogEvent(KLogRecord("mixer").Int("line", kComponentTypes[line]).Int("left", left).Int("right", right));
     return MMSYSERR_NOERROR;
 }

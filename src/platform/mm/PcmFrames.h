@@ -19,7 +19,8 @@ inline int16_t PcmSampleTo16(const uint8_t* sample, WORD bits) {
     }
 }
 
-inline void PcmFrameToStereo(const WAVEFORMATEX& format, const uint8_t* frame, int16_t& left, int16_t& right) {
+inline void PcmFrameToStereo(const WAVEFORMATEX& format, const uint8_t* frame, int16_t& left,
+                             int16_t& right) {
     const WORD bytes = format.wBitsPerSample / 8;
     left = PcmSampleTo16(frame, format.wBitsPerSample);
     right = format.nChannels > 1 ? PcmSampleTo16(frame + bytes, format.wBitsPerSample) : left;

@@ -27,11 +27,11 @@ struct KWaveDevice {
     WAVEFORMATEX format{};
     HWND window;
     std::deque<KQueuedBuffer> queue;
-    DWORD runStart = 0;           // clock time the current run of back-to-back buffers began
-    uint64_t runBytes = 0;        // bytes written into the current run
-    uint64_t bytesBeforeRun = 0;  // bytes played since the open or reset, before the current run
-    uint64_t runFramesMixed = 0;  // mix frames of the current run already rendered
-    uint64_t runMixFrame = 0;     // the mix frame of the run's start
+    DWORD runStart = 0;          // clock time the current run of back-to-back buffers began
+    uint64_t runBytes = 0;       // bytes written into the current run
+    uint64_t bytesBeforeRun = 0; // bytes played since the open or reset, before the current run
+    uint64_t runFramesMixed = 0; // mix frames of the current run already rendered
+    uint64_t runMixFrame = 0;    // the mix frame of the run's start
     uint64_t rendererId = 0;
 };
 
@@ -56,7 +56,8 @@ bool IsPlayableFormat(const WAVEFORMATEX& f) {
         return false;
     if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16 && f.wBitsPerSample != 24 && f.wBitsPerSample != 32)
         return false;
-    return f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 && f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
+    return f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 &&
+           f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
 }
 
 // The clock time at which `bytes` of the run have played (rounded up, so a buffer is never done early).

@@ -1,7 +1,7 @@
 // Standard MIDI Files to time lines, and the "sequencer" device's commands and their notices.
+#include "../winsys/WinsysFixture.h"
 #include "platform/WinMM.h"
 #include "platform/mm/MidiFile.h"
-#include "../winsys/WinsysFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,8 @@ TEST(MidiFileTest, FilesToLengthsAndEvents) {
         // 25 frames of 40 ticks: a tick is a millisecond; 960 ticks.
         {"SMPTE division", Smf(static_cast<uint16_t>((0xE7 << 8) | 40), {kNotes}), 960, 2},
         {"RMID", rmid, 1000, 2},
-        {"track cut before its end ends at its last event", Smf(480, {Bytes(kNotes.begin(), kNotes.end() - 3)}), 500, 2},
+        {"track cut before its end ends at its last event",
+         Smf(480, {Bytes(kNotes.begin(), kNotes.end() - 3)}), 500, 2},
     };
     for (const Case& c : cases) {
         KMidiFile file;
@@ -90,14 +91,15 @@ protected:
         window = CreateWindowExA(0, "Test", "", 0, 0, 0, 0, 0, HWND_MESSAGE, HMENU(), HINSTANCE(), nullptr);
         path = testing::TempDir() + "tune.mid";
         const Bytes file = Smf(480, {kNotes}); // 1000 ms
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                    static_cast<std::streamsize>(file.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
     MCIDEVICEID Open() {
         MCI_OPEN_PARMSA open{};
         open.lpstrDeviceType = "sequencer";
         open.lpstrElementName = path.c_str();
-        EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)),
+        EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
+                                  reinterpret_cast<DWORD_PTR>(&open)),
                   0u);
         return open.wDeviceID;
     }
@@ -167,12 +169,14 @@ TEST_F(MciTest, DevicesThatCannotOpen) {
     MCI_OPEN_PARMSA open{};
     open.lpstrDeviceType = "sequencer";
     open.lpstrElementName = "/nonexistent/tune.mid";
-    EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)),
-              MCIERR_FILE_NOT_FOUND);
+    EXPECT_EQ(
+        mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)),
+        MCIERR_FILE_NOT_FOUND);
     std::ofstream(path, std::ios::binary) << "not a tune";
     open.lpstrElementName = path.c_str();
-    EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)),
-              MCIERR_INVALID_FILE);
+    EXPECT_EQ(
+        mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)),
+        MCIERR_INVALID_FILE);
     open.lpstrDeviceType = "waveaudio";
     EXPECT_NE(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE, reinterpret_cast<DWORD_PTR>(&open)), 0u);
     EXPECT_EQ(midiOutGetNumDevs(), 1u);

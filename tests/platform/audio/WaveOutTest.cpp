@@ -1,6 +1,6 @@
+#include "../winsys/WinsysFixture.h"
 #include "platform/WinMM.h"
 #include "platform/mm/AudioMix.h"
-#include "../winsys/WinsysFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@ protected:
     }
     HWAVEOUT Open(const WAVEFORMATEX& format) {
         HWAVEOUT device;
-        EXPECT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, static_cast<DWORD_PTR>(window.id), 0,
-                              CALLBACK_WINDOW),
-                  MMSYSERR_NOERROR);
+        EXPECT_EQ(
+            waveOutOpen(&device, WAVE_MAPPER, &format, static_cast<DWORD_PTR>(window.id), 0, CALLBACK_WINDOW),
+            MMSYSERR_NOERROR);
         return device;
     }
     static WAVEHDR Header(std::vector<char>& bytes) {

@@ -21,11 +21,13 @@ FieldWriter SoundData(const SoundObjectFields& fields) {
     return f;
 }
 
-FolderBuilder& AddSoundObject(FolderBuilder& owner, int16_t kind, int32_t number, const SoundObjectFields& fields) {
+FolderBuilder& AddSoundObject(FolderBuilder& owner, int16_t kind, int32_t number,
+                              const SoundObjectFields& fields) {
     FolderBuilder& object = owner.Record(kSoundCategory, kind, number, SoundData(fields));
     AddObjectEvents(object, fields.events);
     if (!fields.resource.path.empty()) {
-        FolderBuilder& resource = object.Record(kResourceCategory, kExternalResourceKind, number, FieldWriter().U32(0));
+        FolderBuilder& resource =
+            object.Record(kResourceCategory, kExternalResourceKind, number, FieldWriter().U32(0));
         AddResourceIdentifier(resource, ResourceIdentifierRecord(fields.resource));
     }
     return object;

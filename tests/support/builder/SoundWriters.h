@@ -35,7 +35,8 @@ struct SoundObjectFields {
 FieldWriter SoundData(const SoundObjectFields& fields);
 // The object (2,kind,number) in the owner's folder, with its events and an external resource child
 // (4,0,number) when the fields name a file.
-FolderBuilder& AddSoundObject(FolderBuilder& owner, int16_t kind, int32_t number, const SoundObjectFields& fields);
+FolderBuilder& AddSoundObject(FolderBuilder& owner, int16_t kind, int32_t number,
+                              const SoundObjectFields& fields);
 // An event that runs when the object (2,kind,number) broadcasts the synchronization notice.
 ObjectEvent OnSyncNotice(uint32_t notice, const CodeValue& source, std::vector<PageAction> actions);
 
