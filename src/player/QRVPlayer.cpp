@@ -1,4 +1,5 @@
 #include "player/QRVPlayer.h"
+#include "player/QRVPrinter.h"
 
 #include "events/QRVActionContext.h"
 #include "events/QRVActionKinds.h"
@@ -64,6 +65,8 @@ void AnnounceVariableChange(const KXString& name) {
 QRVPlayer::QRVPlayer() : QRVActionReceiver(kServiceClassWord, kPlayerNumber) {
     QRVActionReceiver::SetDirectory(&m_ReceiverRegistry.AsDirectory());
     g_pQRVApp = this;
+    m_Printer = std::make_unique<QRVPrinter>();
+    m_Printer->SetOwner(this, HINSTANCE());
     QRVVariable::SetChangeListener(AnnounceVariableChange);
 }
 
@@ -303,4 +306,8 @@ void QRVPlayer::ChangeDisplayMode(int index) {
     // Applied for the run only, and only when the test accepts it.
     if (ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL)
         ChangeDisplaySettingsA(&mode, 0);
+}
+
+QRVActionReceiver* QRVPlayer::GetPrinterReceiver() {
+    return m_Printer.get();
 }

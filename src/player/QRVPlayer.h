@@ -23,6 +23,7 @@ class QRVPlayerGotoPageAction;
 class QRVPage;
 class QRVPageView;
 class QRVPlayerView;
+class QRVPrinter;
 class QRVRunView;
 class QRVTimerWindow;
 
@@ -123,6 +124,9 @@ public:
     int GetPrintingFlag() const { return m_PrintingFlag; }
     void SetPrintingFlag() { m_PrintingFlag = 1; }
     void ClearPrintingFlag() { m_PrintingFlag = 0; }
+    // The application's "Printing" dialog (made hidden) and its end; a bare player has none.
+    virtual HWND ShowPrintingDialog() { return HWND(); }
+    virtual void ClosePrintingDialog() {}
 
     // Sets the MMX flag that the blending code reads; answers it.
     int DetectMmx();
@@ -143,7 +147,7 @@ protected:
     QRVActionReceiver* FindView(const QRVObjectCode& viewCode);
     QRVActionReceiver* GetSoundManagerReceiver();
     QRVActionReceiver* GetScoreManagerReceiver() { return &m_ScoreManager; }
-    QRVActionReceiver* GetPrinterReceiver() { return nullptr; }
+    QRVActionReceiver* GetPrinterReceiver();
     // The publication's receiver part, which passes launch and bookmark actions on.
     QRVActionReceiver* GetPublicationReceiver();
 
@@ -161,6 +165,7 @@ protected:
     QRVPlayerFXManager m_EffectManager;
     QRVPlayerPageManager m_PageManager;
     std::unique_ptr<QRVEventQ> m_EventQueue;
+    std::unique_ptr<QRVPrinter> m_Printer;
     std::unique_ptr<QRVTimerWindow> m_TimerWindow;
     std::vector<std::unique_ptr<QRVPlayerView>> m_Views;
     // Gotos from back or forward that wait for a transition: (view, page) pairs that are not pushed.

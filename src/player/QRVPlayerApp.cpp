@@ -18,6 +18,7 @@
 #include "player/QRVPasswordDlg.h"
 #include "player/QRVPlayerDialogTemplates.h"
 #include "player/QRVPlayerView.h"
+#include "player/QRVPrinter.h"
 #include "player/QRVPrinterDlg.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVCompiledFileGuard.h"
@@ -494,6 +495,10 @@ KXString QRVPlayerApp::AskPassword() {
 
 HWND QRVPlayerApp::GetMainViewWindow() const {
     return m_Views.empty() ? HWND() : m_Views.front()->GetWindow();
+}
+
+void QRVPlayerApp::BecomePrinterOwner() {
+    m_Printer->SetOwner(this, m_Instance);
 }
 
 HWND QRVPlayerApp::ShowPrintingDialog() {

@@ -50,8 +50,8 @@ public:
     KXString AskPassword();
     // The modeless "Printing" dialog of a print job, owned by the main view's window; showing it again
     // replaces it. Answers its window.
-    HWND ShowPrintingDialog();
-    void ClosePrintingDialog();
+    HWND ShowPrintingDialog() override;
+    void ClosePrintingDialog() override;
     int ShowBookmarksDialog(QRVBookmarkDialogRequest& request) override;
     bool LaunchSearcher() override;
     void ReleaseCoverWindow() override;
@@ -98,7 +98,7 @@ private:
     void DeliverTickAfterMessage();
 
     // Steps that the services of the run fill in; each does nothing while its service does not exist.
-    void BecomePrinterOwner() {}
+    void BecomePrinterOwner();
     void CreateResourceManager();
     void ShowCoverWindow();
     void CloseCoverWindowWhenDue(DWORD now);
