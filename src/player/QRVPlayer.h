@@ -16,6 +16,7 @@
 #include "services/QRVScoreManager.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,8 @@ public:
     // The application's "Printing" dialog (made hidden) and its end; a bare player has none.
     virtual HWND ShowPrintingDialog() { return HWND(); }
     virtual void ClosePrintingDialog() {}
+    // The folder of the publication file, where text files to print are looked for; empty without one.
+    virtual std::string GetPublicationDirectory() const { return ""; }
 
     // Sets the MMX flag that the blending code reads; answers it.
     int DetectMmx();

@@ -51,6 +51,7 @@ public:
     // The modeless "Printing" dialog of a print job, owned by the main view's window; showing it again
     // replaces it. Answers its window.
     HWND ShowPrintingDialog() override;
+    std::string GetPublicationDirectory() const override { return DirectoryOfPath(m_PublicationLocation.path); }
     void ClosePrintingDialog() override;
     int ShowBookmarksDialog(QRVBookmarkDialogRequest& request) override;
     bool LaunchSearcher() override;

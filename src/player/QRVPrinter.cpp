@@ -3,11 +3,15 @@
 #include "events/QRVActionKinds.h"
 #include "model/QRVPage.h"
 #include "model/QRVPlayerPublication.h"
+#include "platform/KTextFile.h"
+#include "platform/WinBase.h"
 #include "platform/WinUser.h"
 #include "player/QRVPlayer.h"
 #include "player/QRVPrinterView.h"
 #include "render/QRVDIB.h"
+#include "render/QRVGraphicsContext.h"
 #include "render/QRVScreenBuffer.h"
+#include "richtext/QRVPrintRichText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -338,11 +342,70 @@ bool QRVPrinter::PrintImage() {
     return EndPage(dc) > 0;
 }
 
-bool QRVPrinter::LoadTextFile(const QRVPrinterAction&) {
-    return false;
+bool QRVPrinter::LoadTextFile(const QRVPrinterAction& request) {
+    std::string name = request.m_textFileName.GetBuffer() ? request.m_textFileName.GetBuffer() : "";
+    if (request.m_secondOption) {
+        const std::string temporary = LookUpTempDirectory({"TMP", "TEMP", "TMPDIR"});
+        SetCurrentDirectoryA(temporary.empty() ? "c:\\" : temporary.c_str());
+    } else {
+        if (request.m_firstOption) {
+            const size_t cut = name.find_last_of("\\/:");
+            if (cut != std::string::npos)
+                name = name.substr(cut + 1);
+        }
+        if (m_Player && !m_Player->GetPublicationDirectory().empty())
+            SetCurrentDirectoryA(m_Player->GetPublicationDirectory().c_str());
+    }
+    // Text mode; a FIFO or device is refused by the open, so that nothing waits on it.
+    std::unique_ptr<KTextFile> file = KTextFile::Open(name.c_str(), "r");
+    if (!file) {
+        const std::string message = "Cannot open file - " + name;
+        MessageBoxA(m_Owner, message.c_str(), "File Error", MB_OK);
+        return false;
+    }
+    const std::string text = file->ReadAll();
+    m_Text.assign(text.begin(), text.end());
+    m_Text.push_back(0);
+    return true;
 }
 
-void QRVPrinter::PrintTextFile() {}
+void QRVPrinter::PrintTextFile() {
+    const HDC dc = m_Dialog.hDC;
+    QRVPrintRichText text(m_Text.data());
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    const int32_t left = 10 * metrics.tmAveCharWidth;
+    const int32_t top = 5 * (metrics.tmHeight + metrics.tmExternalLeading);
+    const int32_t right = GetDeviceCaps(dc, HORZRES) - left;
+    const int32_t bottom = GetDeviceCaps(dc, VERTRES) - top;
+    DOCINFOA info;
+    info.lpszDocName = "Quorvane - text file";
+    if (StartDocA(dc, &info) <= 0) {
+        CancelJob();
+        return;
+    }
+    QRVGraphicsContext context(dc);
+    int32_t line = 0;
+    bool more = true;
+    while (more) {
+        if (StartPage(dc) <= 0) {
+            CancelJob();
+            return;
+        }
+        PumpMessages();
+        if (!StillPrinting()) {
+            CancelJob();
+            return;
+        }
+        more = text.DrawPage(line, left, top, right, bottom, context);
+        PumpMessages();
+        if (!StillPrinting() || EndPage(dc) <= 0) {
+            CancelJob();
+            return;
+        }
+    }
+    FinishDocument();
+}
 
 void QRVPrinter::ReleaseJob() {
     // The page leaves the view before the view goes.

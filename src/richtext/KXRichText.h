@@ -118,6 +118,11 @@ public:
     void RelayoutRange(int32_t from, int32_t to);
     void ApplyTagEffects();
     void Draw(QRVGraphicsContext& context, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Lays the text out on the context's device and draws the lines from firstLine that fit entirely into
+    // the page rectangle; firstLine becomes the first line of the next page. The first line is always
+    // consumed, so that every page makes progress. Answers whether lines remain.
+    bool DrawPage(int32_t& firstLine, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                  QRVGraphicsContext& context);
     int32_t GetTextHeight();
     int32_t GetLineCount();
     int32_t GetLineOfPosition(int32_t position);

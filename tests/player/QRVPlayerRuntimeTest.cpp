@@ -124,6 +124,10 @@ TEST_F(QRVPlayerRuntimeTest, FixedCodesFindThePlayerAndThePublicationAndOtherCod
     EXPECT_EQ(app.FindReceiver(QRVObjectCode(0, 1, 5), none, none), nullptr);
     ASSERT_TRUE(app.Load(WritePublication(PublicationRootFields())));
     QRVActionReceiver* publication = app.GetPublication();
+    // The printer answers its own code.
+    QRVActionReceiver* printer = app.FindReceiver(QRVObjectCode(0, 0, 12), none, none);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_TRUE(printer->GetCode() == QRVObjectCode(0, 0, 12));
 
     const struct {
         QRVObjectCode target;
@@ -133,7 +137,7 @@ TEST_F(QRVPlayerRuntimeTest, FixedCodesFindThePlayerAndThePublicationAndOtherCod
         {QRVObjectCode(0, 0, 4), app.GetScoreManager()},
         // Services that do not exist yet find nothing and never fall through to the registry.
         {QRVObjectCode(0, 0, 2), nullptr},
-        {QRVObjectCode(0, 0, 12), nullptr},
+        {QRVObjectCode(0, 0, 12), printer},
         // Launch and bookmark actions, and any publication code, go to the publication.
         {QRVObjectCode(0, 0, 13), publication},
         {QRVObjectCode(0, 0, 14), publication},

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sys/stat.h>
+
 namespace {
 
 using pagetest::PageApp;
@@ -118,6 +121,80 @@ TEST_F(PrinterTest, APrinterWithoutBitmapTransferShowsTheMessageAndPrintsNothing
     EXPECT_NE(boxes[0].find("\"Device Error\""), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find("\"Printer cannot display bitmaps.\""), std::string::npos) << boxes[0];
     EXPECT_TRUE(Printed().empty());
+}
+
+class TextPrinterTest : public PrinterTest {
+protected:
+    bool PrintText(const std::string& name, uint8_t first, uint8_t second) {
+        QRVPrinterAction action;
+        action.SetTarget(QRVObjectCode(0, 0, 12));
+        action.SetActionCode(QRVPrinter::kPrintAction);
+        action.m_printFlags = QRVPrinter::kTextFile;
+        action.m_textFileName = QRVString(name.c_str());
+        action.m_firstOption = first;
+        action.m_secondOption = second;
+        return m_app->RouteAction(action) != 0;
+    }
+    std::vector<std::string> Boxes() const { return m_harness.LogLinesOf("message_box"); }
+};
+
+TEST_F(TextPrinterTest, AMissingFileOrAFifoShowsTheMessageAndPrintsNothing) {
+    AddPage(1);
+    Play();
+    const std::string fifo = ::testing::TempDir() + "/pipe.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(PrintText("nothere.txt", 0, 1));
+    EXPECT_TRUE(PrintText("pipe.txt", 0, 1));
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("\"Cannot open file - nothere.txt\""), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("\"File Error\""), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("\"Cannot open file - pipe.txt\""), std::string::npos) << boxes[1];
+    EXPECT_TRUE(Printed().empty());
+    EXPECT_EQ(m_app->GetPrintingFlag(), 0);
+}
+
+TEST_F(TextPrinterTest, ATextFilePrintsPageByPageInsideTheMargins) {
+    AddPage(1);
+    Play();
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "Line " + std::to_string(i) + " of the score file\n";
+    std::ofstream(::testing::TempDir() + "/score.txt") << text;
+    // The second option looks in the temporary folder.
+    EXPECT_TRUE(PrintText("score.txt", 0, 1));
+    ASSERT_TRUE(Boxes().empty()) << Boxes().front();
+    const std::vector<std::string> pages = Printed();
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_EQ(pages[0], "Quorvane - text file 1.png");
+    // The system font at 192 dpi is 32 pixels high with an average width of 14: margins of 140 across
+    // and 160 down.
+    KSurface page;
+    ASSERT_TRUE(ReadSurfacePng(m_folder + "/" + pages[0], page));
+    int left = page.width, top = page.height, right = -1, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const uint8_t* p = page.Row(y) + 3 * x;
+            if (p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF) {
+                left = std::min(left, x), top = std::min(top, y);
+                right = std::max(right, x), bottom = std::max(bottom, y);
+            }
+        }
+    EXPECT_GE(left, 140);
+    EXPECT_LE(left, 150);
+    EXPECT_GE(top, 160);
+    EXPECT_LT(top, 200);
+    EXPECT_LT(right, 1400 - 140);
+    EXPECT_LT(bottom, 1000 - 160);
+}
+
+TEST_F(TextPrinterTest, TheFirstOptionCutsTheFolderAndLooksBesideThePublication) {
+    AddPage(1);
+    Play();
+    std::ofstream((m_directory / "notes.txt").string()) << "a few words\n";
+    EXPECT_TRUE(PrintText("c:\\elsewhere\\notes.txt", 1, 0));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Printed(), std::vector<std::string>{"Quorvane - text file 1.png"});
 }
 
 } // namespace
