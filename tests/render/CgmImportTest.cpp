@@ -235,6 +235,72 @@ TEST(CgmImport, TurnedEllipsesAreFilledAsPolygons) {
     EXPECT_EQ(cgm.At(210, 210), kWhite); // across it, past the second semi-axis
 }
 
+// The records a file's elements leave in the metafile: function and parameter words, after the header.
+std::vector<std::pair<uint16_t, std::vector<uint16_t>>> RecordedElements(const std::vector<uint8_t>& bytes) {
+    CgmReaderState state;
+    FuzzMemoryFile file(bytes.data(), bytes.size());
+    state.file = &file;
+    uint32_t got = 0;
+    file.Read(state.block.data(), CgmReaderState::kBlockSize, got);
+    state.blockValid = got;
+    HDC dc = CreateMetaFileA(nullptr);
+    while (interpretCgmElement(dc, state) == kCgmGoOn) {
+    }
+    HMETAFILE metafile = CloseMetaFile(dc);
+    std::vector<uint8_t> bits(GetMetaFileBitsEx(metafile, 0, nullptr));
+    GetMetaFileBitsEx(metafile, UINT(bits.size()), bits.data());
+    DeleteMetaFile(metafile);
+    std::vector<std::pair<uint16_t, std::vector<uint16_t>>> records;
+    const auto word = [&](size_t at) { return uint16_t(bits[at] | bits[at + 1] << 8); };
+    for (size_t at = 18; at + 6 <= bits.size();) {
+        const size_t words = size_t(word(at)) | size_t(word(at + 2)) << 16;
+        if (words < 3 || at + words * 2 > bits.size())
+            break;
+        std::vector<uint16_t> parameters;
+        for (size_t k = 3; k < words; ++k)
+            parameters.push_back(word(at + k * 2));
+        records.emplace_back(word(at + 4), parameters);
+        at += words * 2;
+    }
+    return records;
+}
+
+TEST(CgmImport, FilledShapesTakeTheirPenByTheEdgeRuleAndDeleteWhatTheyMade) {
+    // A solid interior without edges: no pen; a hollow one: the edge style in the fill colour; visible edges:
+    // the edge pen.
+    const std::vector<uint8_t> bytes = CgmWriter()
+                                           .Start(0, 0, 1000, 1000)
+                                           .Element(4, 11, P().Ints({0, 0, 10, 10}))
+                                           .Element(5, 22, P().Int(4))
+                                           .Element(5, 23, P().Byte(255).Byte(0).Byte(0))
+                                           .Element(5, 27, P().Int(2))
+                                           .Element(4, 11, P().Ints({0, 0, 10, 10}))
+                                           .Element(5, 30, P().Int(1))
+                                           .Element(5, 29, P().Byte(0).Byte(0).Byte(255))
+                                           .Element(4, 11, P().Ints({0, 0, 10, 10}))
+                                           .End();
+    // The pen each rectangle is drawn with is the last one made before it; each primitive deletes what it
+    // made: three pens and the solid brush (a hollow brush is the stock one, and so are the objects selected
+    // back after the first primitive).
+    std::vector<std::vector<uint16_t>> pens;
+    std::vector<uint16_t> lastPen;
+    int deleted = 0;
+    for (const auto& [function, parameters] : RecordedElements(bytes)) {
+        if (function == META_CREATEPENINDIRECT)
+            lastPen = parameters;
+        else if (function == META_RECTANGLE)
+            pens.push_back(lastPen);
+        deleted += function == META_DELETEOBJECT;
+    }
+    ASSERT_EQ(pens.size(), 3u);
+    EXPECT_EQ(pens[0][0], PS_NULL);
+    EXPECT_EQ(pens[1][0], PS_DASH);
+    EXPECT_EQ(uint32_t(pens[1][3] | pens[1][4] << 16), 0x020000FFu); // the fill colour, palette-relative
+    EXPECT_EQ(pens[2][0], PS_DASH);
+    EXPECT_EQ(uint32_t(pens[2][3] | pens[2][4] << 16), 0x02FF0000u); // the edge colour
+    EXPECT_EQ(deleted, 4);
+}
+
 TEST(EllipsePolygon, OutlineRunsAnticlockwiseFromBelowTheCentreAndIsSymmetric) {
     const POINT c{1000, 1000};
     std::vector<POINT> points;
