@@ -230,7 +230,7 @@ uint16_t ReadBmp(KXFile& file, HGLOBAL& picture) {
         return kImportNotBmp;
     BITMAPINFOHEADER& h = info.header;
     const int bits = h.biBitCount;
-    const int32_t height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    const int32_t height = QRVDIB::AbsHeight(h);
     if (h.biWidth > QRVDIB::kMaxSide || height > QRVDIB::kMaxSide)
         return kImportTooLarge;
     const bool runLength = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;

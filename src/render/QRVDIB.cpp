@@ -3,6 +3,7 @@
 #include "render/QRVPalette.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 
 namespace {
@@ -95,6 +96,9 @@ void QRVDIB::Release() {
 }
 
 int32_t QRVDIB::AbsHeight(const BITMAPINFOHEADER& header) {
+    // The most negative height has no positive twin: it answers a height no picture can have.
+    if (header.biHeight == std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::max();
     return header.biHeight < 0 ? -header.biHeight : header.biHeight;
 }
 

@@ -235,6 +235,7 @@ TEST(BmpImport, RefusesWhatNothingCanDraw) {
          }()),
          300},
         {"width 32769", with([](BmpPicture& b) { b.width = 32769; }), 602},
+        {"the most negative height", with([](BmpPicture& b) { b.height = INT32_MIN; }), 602},
         {"width 0", with([](BmpPicture& b) { b.width = 0; }), 300},
         {"core header", with([](BmpPicture& b) { b.headerSize = 12; }), 0},
     };
