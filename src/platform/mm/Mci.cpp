@@ -9,12 +9,17 @@
 #include "platform/winsys/EventLog.h"
 #include "platform/winsys/WindowSystem.h"
 
+#include <fluidsynth.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,8 +27,83 @@ namespace {
 // The largest file the sequencer reads.
 constexpr DWORD kMaxMidiFileBytes = 16u << 20;
 
+// FluidSynth renders the sequencer's events into the mix while it is recorded.
+struct KSynth {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    ~KSynth() {
+        if (synth)
+            delete_fluid_synth(synth);
+        if (settings)
+            delete_fluid_settings(settings);
+    }
+};
+
+// QRV_SOUNDFONT, else the system's General MIDI soundfonts; empty when none is there.
+std::string FindSoundFont() {
+    const char* chosen = std::getenv("QRV_SOUNDFONT");
+    const char* candidates[] = {chosen, "/usr/share/sounds/sf2/default-GM.sf2",
+                                "/usr/share/sounds/sf2/TimGM6mb.sf2"};
+    for (const char* candidate : candidates)
+        if (candidate && *candidate && ::access(candidate, R_OK) == 0)
+            return candidate;
+    return {};
+}
+
+std::unique_ptr<KSynth> MakeSynth() {
+    static const std::string font = FindSoundFont();
+    static bool warned = false;
+    if (font.empty()) {
+        if (!warned)
+            std::fprintf(stderr, "qrvplayer: no soundfont found (QRV_SOUNDFONT); MIDI plays silent\n");
+        warned = true;
+        return nullptr;
+    }
+    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
+        fluid_set_log_function(level, nullptr, nullptr);
+    auto synth = std::make_unique<KSynth>();
+    synth->settings = new_fluid_settings();
+    fluid_settings_setnum(synth->settings, "synth.sample-rate", kMixRate);
+    synth->synth = synth->settings ? new_fluid_synth(synth->settings) : nullptr;
+    if (!synth->synth || fluid_synth_sfload(synth->synth, font.c_str(), 1) == FLUID_FAILED)
+        return nullptr;
+    return synth;
+}
+
+void SendEvent(fluid_synth_t* synth, const KMidiEvent& event) {
+    const int channel = event.status & 0x0F;
+    switch (event.status & 0xF0) {
+    case 0x80:
+        fluid_synth_noteoff(synth, channel, event.data1);
+        break;
+    case 0x90:
+        fluid_synth_noteon(synth, channel, event.data1, event.data2);
+        break;
+    case 0xA0:
+        fluid_synth_key_pressure(synth, channel, event.data1, event.data2);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth, channel, event.data1, event.data2);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth, channel, event.data1);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth, channel, event.data1);
+        break;
+    default:
+        fluid_synth_pitch_bend(synth, channel, event.data1 | (event.data2 << 7));
+        break;
+    }
+}
+
 struct KMciDevice {
     std::string type;
+    std::unique_ptr<KSynth> synth;
+    size_t nextEvent = 0;        // the first event not yet sent in the current play
+    uint64_t framesRendered = 0; // mix frames of the current play already rendered
+    uint64_t playMixFrame = 0;
+    uint64_t rendererId = 0;
     double lengthMs = 0;
     KMidiFile midi;
     DWORD timeFormat = MCI_FORMAT_MILLISECONDS;
@@ -59,6 +139,43 @@ DWORD PositionNow(const KMciDevice& device) {
     return std::min(device.playTo, device.playFrom + elapsed);
 }
 
+// Renders the play's sound due by `upTo` into the synthesizer's line of the mix.
+void RenderSynth(KMciDevice& device, DWORD upTo) {
+    if (!device.synth || !device.playing || !IsMixRecording())
+        return;
+    const DWORD elapsed = std::min<DWORD>(upTo - device.playStart, device.playTo - device.playFrom);
+    const uint64_t target = uint64_t(elapsed) * kMixRate / 1000;
+    std::vector<int16_t> block;
+    while (device.framesRendered < target) {
+        const double now = device.playFrom + double(device.framesRendered) * 1000.0 / kMixRate;
+        const std::vector<KMidiEvent>& events = device.midi.events;
+        while (device.nextEvent < events.size() && events[device.nextEvent].ms <= now)
+            SendEvent(device.synth->synth, events[device.nextEvent++]);
+        const uint64_t frames = std::min<uint64_t>(target - device.framesRendered, 256);
+        block.assign(frames * 2, 0);
+        fluid_synth_write_s16(device.synth->synth, static_cast<int>(frames), block.data(), 0, 2, block.data(),
+                              1, 2);
+        AddToMix(KMixLine::Synthesizer, device.playMixFrame + device.framesRendered, block.data(), frames);
+        device.framesRendered += frames;
+    }
+}
+
+// A new play starts with every note off and the channels' settings of the events before it.
+void StartSynth(KMciDevice& device) {
+    if (!device.synth)
+        return;
+    fluid_synth_system_reset(device.synth->synth);
+    const std::vector<KMidiEvent>& events = device.midi.events;
+    device.nextEvent = 0;
+    while (device.nextEvent < events.size() && events[device.nextEvent].ms < device.playFrom) {
+        const KMidiEvent& event = events[device.nextEvent++];
+        if ((event.status & 0xF0) != 0x80 && (event.status & 0xF0) != 0x90)
+            SendEvent(device.synth->synth, event);
+    }
+    device.framesRendered = 0;
+    device.playMixFrame = MixFrameAtClock(device.playStart);
+}
+
 void PostNotice(MCIDEVICEID id, KMciDevice& device, UINT code) {
     if (!device.noticePending)
         return;
@@ -88,6 +205,9 @@ void NoticeOfImmediateCommand(MCIDEVICEID id, KMciDevice& device, DWORD_PTR flag
 void StopPlaying(KMciDevice& device) {
     if (!device.playing)
         return;
+    RenderSynth(device, MixNow());
+    if (device.synth)
+        fluid_synth_all_notes_off(device.synth->synth, -1);
     device.position = PositionNow(device);
     device.playing = false;
     CancelClockEvent(device.endEvent);
@@ -98,6 +218,7 @@ void PlayEnded(MCIDEVICEID id) {
     if (found == Table().devices.end() || !found->second->playing)
         return;
     KMciDevice& device = *found->second;
+    RenderSynth(device, device.playStart + (device.playTo - device.playFrom));
     device.playing = false;
     device.position = device.playTo;
     PostNotice(id, device, MCI_NOTIFY_SUCCESSFUL);
@@ -135,6 +256,10 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMSA* open) {
         if (!ReadMidiFile(bytes.data(), bytes.size(), device->midi, error))
             return MCIERR_INVALID_FILE;
         device->lengthMs = device->midi.lengthMs;
+        ConfigureAudioFromEnvironment();
+        // Notes are rendered only into a recorded mix; the time line runs the same without them.
+        if (IsMixRecording())
+            device->synth = MakeSynth();
     } else {
         // No other device is here (a disc stands in for "cdaudio" only where one is configured).
         return MCIERR_INVALID_DEVICE_NAME;
@@ -142,6 +267,8 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMSA* open) {
     const MCIDEVICEID id = Table().nextId++;
     open->wDeviceID = id;
     KMciDevice& made = *device;
+    KMciDevice* raw = device.get();
+    made.rendererId = AddMixRenderer([raw](DWORD upTo) { RenderSynth(*raw, upTo); });
     Table().devices.emplace(id, std::move(device));
     NoticeOfImmediateCommand(id, made, flags, open);
     return 0;
@@ -168,6 +295,7 @@ MCIERROR Play(MCIDEVICEID id, KMciDevice& device, DWORD_PTR flags, const MCI_PLA
     device.playFrom = from;
     device.playTo = to;
     device.playStart = MixNow();
+    StartSynth(device);
     device.endEvent = ScheduleClockEvent(device.playStart + (to - from), [id] { PlayEnded(id); });
     return 0;
 }
@@ -272,6 +400,7 @@ MCIERROR mciSendCommandA(MCIDEVICEID id, UINT message, DWORD_PTR flags, DWORD_PT
             PostNotice(id, device, MCI_NOTIFY_ABORTED);
             StopPlaying(device);
             NoticeOfImmediateCommand(id, device, flags, reinterpret_cast<void*>(parameters));
+            RemoveMixRenderer(device.rendererId);
             Table().devices.erase(found);
         } else {
             result = Command(id, *found->second, message, flags, parameters);

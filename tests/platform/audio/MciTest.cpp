@@ -1,6 +1,7 @@
 // Standard MIDI Files to time lines, and the "sequencer" device's commands and their notices.
 #include "../winsys/WinsysFixture.h"
 #include "platform/WinMM.h"
+#include "platform/mm/AudioMix.h"
 #include "platform/mm/MidiFile.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,20 @@ TEST_F(MciTest, CommandSequencesAndTheirNotices) {
     EXPECT_EQ(Simple(device, MCI_STOP, 0), MCIERR_INVALID_DEVICE_ID);
     harness->Advance(2000);
     EXPECT_TRUE(Notices().empty()) << "a closed device sends nothing more";
+}
+
+TEST_F(MciTest, ARecordedPlayRendersItsNotesThroughTheSoundfont) {
+    StartMixRecording();
+    MCIDEVICEID device = Open();
+    ASSERT_EQ(Play(device, MCI_NOTIFY), 0u);
+    harness->Advance(1000);
+    EXPECT_EQ(Notices(), std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL});
+    const std::vector<int16_t> mix = RecordedMix();
+    ASSERT_GE(mix.size(), 44100u * 2 * 9 / 10);
+    int peak = 0;
+    for (int16_t sample : mix)
+        peak = std::max(peak, std::abs(int(sample)));
+    EXPECT_GT(peak, 100) << "the soundfont's piano is heard";
 }
 
 TEST_F(MciTest, DevicesThatCannotOpen) {
