@@ -8,6 +8,7 @@
 #include "model/QRVPageView.h"
 #include "model/QRVPlayerPage.h"
 #include "model/QRVResourceObject.h"
+#include "platform/winsys/EventLog.h"
 #include "player/QRVPlayer.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVCompiledFileGuard.h"
@@ -166,6 +167,9 @@ void ShowOnScreen(QRVPage& page) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static KHeadlessHarness harness;
+    // The harness would keep every log line of every run; the runs' memory must not grow.
+    static const bool unlogged = (SetEventLogCapture(nullptr), true);
+    (void)unlogged;
     static FuzzPlayer player;
     player.Begin(data, size);
     {
