@@ -20,7 +20,9 @@ const ClassCode kPlayerClasses[] = {
     {0, 1},  // QRVPlayerPublication
     {0, 2},  // QRVPlayerChapter
     {0, 4},  // QRVPlayerPage
+    {1, 0},  // QRVPlayerBackground
     {1, 7},  // QRVPlayerSimpleHotSpot
+    {1, 9},  // QRVPlayerBorder
     {3, 0},  // QRVEvent
     {3, 1},  // QRVObjectAction
     {3, 2},  // QRVGraphicalObjectAction
