@@ -21,6 +21,9 @@ const ClassCode kPlayerClasses[] = {
     {0, 2},  // QRVPlayerChapter
     {0, 4},  // QRVPlayerPage
     {1, 0},  // QRVPlayerBackground
+    {1, 2},  // QRVPlayerButton
+    {1, 3},  // QRVPlayerImage
+    {1, 6},  // QRVPlayerImage
     {1, 7},  // QRVPlayerSimpleHotSpot
     {1, 9},  // QRVPlayerBorder
     {3, 0},  // QRVEvent

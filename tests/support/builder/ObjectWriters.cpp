@@ -98,11 +98,36 @@ FieldWriter HotSpotData(const HotSpotFields& fields) {
 FolderBuilder& AddHotSpot(FolderBuilder& owner, int16_t kind, int32_t number, const HotSpotFields& fields,
                           const std::optional<FieldWriter>& data) {
     FolderBuilder& object = owner.Record(kGraphicalCategory, kind, number, FieldWriter());
-    FolderBuilder& record = object.Anonymous();
+    AddHotSpotRecord(object, fields, data);
+    return object;
+}
+
+void AddHotSpotRecord(FolderBuilder& parent, const HotSpotFields& fields, const std::optional<FieldWriter>& data) {
+    FolderBuilder& record = parent.Anonymous();
     record.Data(data ? *data : HotSpotData(fields));
     AddGraphicalSubFolders(record, fields.graphical);
     AddResourceIdentifier(record, ResourceIdentifierRecord(fields.cursor));
     AddResourceIdentifier(record, ResourceIdentifierRecord(fields.pressedCursor));
+}
+
+FieldWriter ButtonData(const ButtonFields& f) {
+    FieldWriter data;
+    data.U16(f.flags)
+        .Code(f.up.category, f.up.kind, f.up.number)
+        .Code(f.down.category, f.down.kind, f.down.number)
+        .Code(f.over.category, f.over.kind, f.over.number)
+        .U32(f.face)
+        .U32(f.light)
+        .U32(f.shadow)
+        .U16(uint16_t(f.bevel));
+    return data;
+}
+
+FolderBuilder& AddButton(FolderBuilder& owner, int32_t number, const ButtonFields& fields) {
+    FolderBuilder& object = owner.Record(kGraphicalCategory, kButtonKind, number, FieldWriter());
+    FolderBuilder& button = object.Anonymous();
+    button.Data(ButtonData(fields));
+    AddHotSpotRecord(button, fields.hotSpot);
     return object;
 }
 

@@ -87,6 +87,26 @@ FieldWriter HotSpotData(const HotSpotFields& fields);
 // make), and room for children in the answered folder.
 FolderBuilder& AddHotSpot(FolderBuilder& owner, int16_t kind, int32_t number, const HotSpotFields& fields,
                           const std::optional<FieldWriter>& data = std::nullopt);
+// The hot spot's record sub-folder in the parent: its data record, effects, events and both cursors.
+void AddHotSpotRecord(FolderBuilder& parent, const HotSpotFields& fields,
+                      const std::optional<FieldWriter>& data = std::nullopt);
+
+constexpr int16_t kButtonKind = 2;
+
+struct ButtonFields {
+    HotSpotFields hotSpot;
+    uint16_t flags = 0x11;
+    CodeFields up{-1, -1, -1}, down{-1, -1, -1}, over{-1, -1, -1};
+    uint32_t face = 0xC0C0C0, light = 0xFFFFFF, shadow = 0;
+    int16_t bevel = 2;
+};
+
+// The button's fields, as its own sub-folder's data record holds them after the hot-spot sub-folder.
+FieldWriter ButtonData(const ButtonFields& fields);
+// A button (1,2): its folder with an empty data record, the button's sub-folder holding its fields and the
+// hot-spot record's sub-folder; children go into the answered folder.
+FolderBuilder& AddButton(FolderBuilder& owner, int32_t number, const ButtonFields& fields);
+
 inline FolderBuilder& AddSimpleHotSpot(FolderBuilder& owner, int32_t number, const HotSpotFields& fields) {
     return AddHotSpot(owner, kSimpleHotSpotKind, number, fields);
 }
