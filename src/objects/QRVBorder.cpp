@@ -1,8 +1,8 @@
 #include "objects/QRVBorder.h"
 
+#include "fx/QRVMaskBitmap.h"
 #include "objects/QRVImageForResource.h"
 #include "objects/QRVKeyImage.h"
-#include "objects/QRVMaskBitmap.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFieldReader.h"
 #include "render/QRVClipSaver.h"
@@ -45,6 +45,20 @@ void DrawRing(QRVGraphicsContext& context, const QRVRect& rect, int32_t radius) 
 int32_t Mix(int32_t c1, int32_t c2, int32_t i, int32_t n) { return (c2 * i + c1 * (n - i)) / n; }
 
 // One band or ring of an outline: the pen width, the inset from the object's edge and the radius.
+// The mask bitmap, white where the shape was drawn, ANDed into the context's mask over the object.
+void CutMask(QRVMaskBitmap& mask, QRVGraphicsContext& context, const QRVRect& r) {
+    if (QRVGraphicsContext* shape = mask.GetContext(); shape && context.GetMaskDC())
+        shape->BlitMask(context, QRVRect(0, 0, r.GetWidth(), r.GetHeight()), r, SRCAND);
+}
+
+// Black all over before a shape is drawn into it; false when the bitmap could not be made.
+bool ClearMask(QRVMaskBitmap& mask, const QRVRect& r) {
+    if (!mask.GetContext())
+        return false;
+    PatBlt(mask.GetDC(), 0, 0, r.GetWidth(), r.GetHeight(), BLACKNESS);
+    return true;
+}
+
 struct Ring {
     int32_t width;
     int32_t inset;
@@ -54,7 +68,7 @@ struct Ring {
 // The rings drawn white on black into a mask of the object's size, then cut into the context's mask.
 template <class Rings> void CutMaskWithRings(QRVGraphicsContext& context, const QRVRect& r, const Rings& rings) {
     QRVMaskBitmap mask(r.GetWidth(), r.GetHeight());
-    if (!mask.IsValid())
+    if (!ClearMask(mask, r))
         return;
     QRVGraphicsContext& shape = *mask.GetContext();
     const QRVRect local(0, 0, r.GetWidth(), r.GetHeight());
@@ -63,7 +77,7 @@ template <class Rings> void CutMaskWithRings(QRVGraphicsContext& context, const 
         shape.SetMaskPen(true, ring.width, ring.width == 0 ? PS_NULL : PS_INSIDEFRAME);
         DrawRing(shape, Inset(local, ring.inset), ring.radius);
     }
-    mask.CutMask(context, r);
+    CutMask(mask, context, r);
 }
 
 } // namespace
@@ -126,6 +140,8 @@ void QRVBorder::Paint(const QRVRect& clip, QRVGraphicsContext& context) {
 }
 
 void QRVBorder::DrawBorder(const QRVRect& clip, QRVGraphicsContext& context) {
+    if (GetBounds().GetWidth() <= 0 || GetBounds().GetHeight() <= 0)
+        return;
     QRVClipSaver saver(context);
     context.SetClipRect(clip);
     const QRVBorderProperties& p = GetBorderProperties();
@@ -168,13 +184,13 @@ void QRVBorder::DrawLine(QRVGraphicsContext& context) {
     context.DrawRoundRect(r, 2 * p.m_Radius, 2 * p.m_Radius);
     // The corner's shape keeps a pen even when the line has none, so that the corners are still cut.
     QRVMaskBitmap mask(r.GetWidth(), r.GetHeight());
-    if (!mask.IsValid())
+    if (!ClearMask(mask, r))
         return;
     QRVGraphicsContext& shape = *mask.GetContext();
     shape.SetMaskPen(true, p.m_Width, PS_INSIDEFRAME);
     shape.SetMaskBrush(true);
     shape.DrawRoundRect(QRVRect(0, 0, r.GetWidth(), r.GetHeight()), 2 * p.m_Radius, 2 * p.m_Radius);
-    mask.CutMask(context, r);
+    CutMask(mask, context, r);
 }
 
 void QRVBorder::DrawBands(QRVGraphicsContext& context) {
@@ -231,13 +247,13 @@ void QRVBorder::DrawEllipse(QRVGraphicsContext& context) {
     context.SetNullBrush();
     context.DrawEllipse(r);
     QRVMaskBitmap mask(r.GetWidth(), r.GetHeight());
-    if (!mask.IsValid())
+    if (!ClearMask(mask, r))
         return;
     QRVGraphicsContext& shape = *mask.GetContext();
     shape.SetMaskPen(true, p.m_Width, PS_INSIDEFRAME);
     shape.SetMaskBrush(true);
     shape.DrawEllipse(QRVRect(0, 0, r.GetWidth(), r.GetHeight()));
-    mask.CutMask(context, r);
+    CutMask(mask, context, r);
 }
 
 void QRVBorder::DrawPicture(QRVGraphicsContext& context) {
@@ -250,10 +266,10 @@ void QRVBorder::DrawPicture(QRVGraphicsContext& context) {
     context.SetColorKey(QRVImageLoadParams::kDefaultKeyColour);
     m_BorderPicture->Draw(context, r, r);
     QRVMaskBitmap mask(r.GetWidth(), r.GetHeight());
-    if (mask.IsValid()) {
+    if (ClearMask(mask, r)) {
         const QRVRect local(0, 0, r.GetWidth(), r.GetHeight());
         m_BorderPicture->Draw(*mask.GetContext(), local, local);
-        mask.CutMask(context, r);
+        CutMask(mask, context, r);
     }
     if (loadedHere)
         DeletePicture();
