@@ -33,6 +33,9 @@ HINSTANCE ShellExecuteA(HWND window, LPCSTR operation, LPCSTR file, LPCSTR param
 // Whether the Windows path names a native program as ShellExecuteA would run it.
 bool IsNativeProgram(LPCSTR path);
 
+// The scheme of a web address in lower case ("http"), or empty when the text has none.
+std::string WebAddressScheme(const std::string& address);
+
 // Splits a command-line text into arguments by the Windows rules: blanks separate, double quotes group,
 // 2n backslashes before a quote give n and open or close the group, 2n+1 give n and a literal quote.
 std::vector<std::string> SplitCommandLine(const std::string& text);

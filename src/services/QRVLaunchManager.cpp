@@ -29,25 +29,6 @@ std::string withTrailingBackslash(const std::string& directory) {
     return directory.empty() || directory.back() == '\\' ? directory : directory + "\\";
 }
 
-std::string lower(std::string value) {
-    for (char& c : value)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return value;
-}
-
-// The scheme of an address ("http"), or empty: two or more characters before the colon, so that a
-// drive letter is no scheme.
-std::string schemeOf(const std::string& address) {
-    size_t i = 0;
-    while (i < address.size() && (std::isalnum(static_cast<unsigned char>(address[i])) || address[i] == '+' ||
-                                  address[i] == '-' || address[i] == '.'))
-        ++i;
-    if (i < 2 || i >= address.size() || address[i] != ':' ||
-        !std::isalpha(static_cast<unsigned char>(address[0])))
-        return std::string();
-    return lower(address.substr(0, i));
-}
-
 std::string percentDecoded(const std::string& value) {
     std::string out;
     for (size_t i = 0; i < value.size(); ++i) {
@@ -204,7 +185,7 @@ std::string QRVLaunchManager::ReduceBrowserCommand(const std::string& command) {
 }
 
 std::string QRVLaunchManager::AddressForBrowser(const std::string& address) {
-    const std::string scheme = schemeOf(address);
+    const std::string scheme = WebAddressScheme(address);
     if (scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto")
         return address;
     if (scheme == "file") {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -92,15 +93,6 @@ bool isNativeProgramHost(const std::string& hostPath) {
     return elf || script;
 }
 
-bool isWebAddress(const std::string& text) {
-    // A scheme of two or more letters (one letter and a colon is a drive).
-    size_t i = 0;
-    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '+' ||
-                               text[i] == '-' || text[i] == '.'))
-        ++i;
-    return i >= 2 && i < text.size() && text[i] == ':' && std::isalpha(static_cast<unsigned char>(text[0]));
-}
-
 HINSTANCE answer(uint32_t code) {
     return HINSTANCE(code);
 }
@@ -164,6 +156,21 @@ HINSTANCE openWithDesktop(const std::string& target, const std::string& director
 }
 
 } // namespace
+
+std::string WebAddressScheme(const std::string& address) {
+    // Two or more characters before the colon, so that a drive letter is no scheme.
+    size_t i = 0;
+    while (i < address.size() && (std::isalnum(static_cast<unsigned char>(address[i])) || address[i] == '+' ||
+                                  address[i] == '-' || address[i] == '.'))
+        ++i;
+    if (i < 2 || i >= address.size() || address[i] != ':' ||
+        !std::isalpha(static_cast<unsigned char>(address[0])))
+        return std::string();
+    std::string scheme = address.substr(0, i);
+    for (char& c : scheme)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
 
 std::vector<std::string> SplitCommandLine(const std::string& text) {
     std::vector<std::string> arguments;
@@ -272,7 +279,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
         workingDirectory = currentHostDirectory();
     }
     const std::string target = file;
-    if (isWebAddress(target))
+    if (!WebAddressScheme(target).empty())
         return openWithDesktop(target, workingDirectory);
     std::string host;
     struct stat st {};
