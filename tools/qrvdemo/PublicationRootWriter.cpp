@@ -1,6 +1,5 @@
 #include "qrvdemo/PublicationRootWriter.h"
 
-#include "qrvdemo/DemoPictures.h"
 
 #include "support/builder/ModelWriters.h"
 #include "support/builder/ObjectWriters.h"
@@ -137,8 +136,8 @@ void AddDemoPages(qrvbuild::PublicationBuilder& builder, qrvbuild::FolderBuilder
                 ? qrvbuild::AddPageWithEvents(chapterFolder, chapter.pages[i], qrvbuild::PageData(page),
                                               behaviour)
                 : qrvbuild::AddPage(chapterFolder, chapter.pages[i], qrvbuild::PageData(page), parts);
-        if (chapter.pictures && i < kDemoPicturePages)
-            AddDemoPictures(builder, pageFolder, i);
+        if (chapter.addPageObjects)
+            chapter.addPageObjects(builder, pageFolder, i);
         AddPageTurners(pageFolder, chapter, version);
         if (!chapter.pageMedia.path.empty())
             qrvbuild::AddExternalResourceObject(pageFolder, chapter.pages[i], chapter.pageMedia);

@@ -7,6 +7,7 @@
 #include "support/builder/PublicationBuilder.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,13 @@ struct DemoChapter {
     std::vector<qrvbuild::EffectReference> exitEffects = {};
     // When it names a file, every page holds an external resource object (4,0,page number) naming it.
     qrvbuild::ResourceIdentifierFields pageMedia = {};
-    // The pages show the demo's pictures (the Pictures chapter).
-    bool pictures = false;
     // The first page carries the services' areas: Mark, Bookmarks, Back and Read me (about.txt beside the
     // publication).
     bool serviceAreas = false;
+    // Adds the objects of the chapter's page index (0 for its first page) into that page's folder; a
+    // chapter of its own file shows its objects this way.
+    std::function<void(qrvbuild::PublicationBuilder&, qrvbuild::FolderBuilder& page, size_t index)>
+        addPageObjects = {};
 };
 
 // A short quiz as the first page's auto-start events: three answers, two of them right, then the line

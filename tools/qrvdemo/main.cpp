@@ -12,6 +12,8 @@
 
 namespace {
 
+using qrvdemo::DemoChapter;
+
 // A 320 x 200 cover of eight bands of colour with a light frame.
 std::vector<uint8_t> CoverPicture() {
     InternalPicture cover;
@@ -46,24 +48,31 @@ int main(int argc, char** argv) {
     }
     qrvbuild::PublicationBuilder builder;
     qrvdemo::PublicationRootFields fields;
-    // Two chapters in the main view, one in a window of its own, two pages of pictures, a page of
-    // services, nine pages of transitions and a short quiz in the main view. Every page moves on by itself
-    // after three seconds, each chapter's last page to the next chapter's first, so the whole demo plays
-    // without input: Welcome, Tour, Notes (in its own window), Pictures, Services, Transitions, then Score.
-    fields.chapters = {{1, {1, 2}, false, "Welcome", 3000, 3},
-                       {2, {3, 4, 5}, false, "Tour", 3000, 6},
-                       {3, {6}, true, "Notes", 3000, 8},
-                       {4, {7}, false, "Score"},
-                       {5, {8, 9}, false, "Pictures", 3000, 10},
-                       {6, {10}, false, "Services", 3000, 11},
-                       {7, {11, 12, 13, 14, 15, 16, 17, 18, 19}, false, "Transitions", 3000, 7}};
+    // Every page moves on by itself after three seconds, and each chapter's last page to the first page of
+    // the chapter after it in this list, so the whole demo plays without input: Welcome, Tour, Notes (in a
+    // window of its own), Pictures, Services, Transitions, then the Score, a short quiz. The list holds
+    // chapters in that order; pages are smaller than the window, so that each page's colour shows around it.
+    DemoChapter welcome{1, {1, 2}, false, "Welcome", 3000};
+    welcome.pageColours = {0x00C08040, 0x004080C0};
+    DemoChapter tour{2, {3, 4, 5}, false, "Tour", 3000};
+    tour.pageColours = {0x000000C0, 0x0000C000, 0x00C00000};
+    DemoChapter notes{3, {6}, true, "Notes", 3000};
+    notes.pageColours = {0x0080C0C0};
+    DemoChapter pictures{5, {8, 9}, false, "Pictures", 3000};
+    pictures.pageColours = {0x00303030, 0x00E0E0E0};
+    pictures.addPageObjects = [](qrvbuild::PublicationBuilder& b, qrvbuild::FolderBuilder& page, size_t i) {
+        if (i < qrvdemo::kDemoPicturePages)
+            qrvdemo::AddDemoPictures(b, page, i);
+    };
     // The Services page marks itself, lists the bookmarks, goes back to the mark and opens about.txt.
-    fields.chapters[5].serviceAreas = true;
-    fields.flags |= 0x100;
-    // The quiz's score goes into score.txt beside the publication.
-    fields.chapters[3].firstPage = qrvdemo::ScoreReport("score.txt", builder.Version());
-    // Before the Score, each page of the Transitions chapter leaves with one of the nine transitions: its
-    // page colour comes over the page.
+    DemoChapter services{6, {10}, false, "Services", 3000};
+    services.pageColours = {0x00A0A0A0};
+    services.serviceAreas = true;
+    // Each page of the Transitions chapter leaves with one of the nine transitions: the next page's colour
+    // comes over it.
+    DemoChapter transitions{7, {11, 12, 13, 14, 15, 16, 17, 18, 19}, false, "Transitions", 3000};
+    transitions.pageColours = {0x00C08040, 0x004080C0, 0x000000C0, 0x0000C000, 0x00C00000,
+                               0x00808000, 0x00008080, 0x00800080, 0x00404040};
     qrvbuild::ShapeValues star;
     star.shape = 2;
     star.points = 5;
@@ -71,37 +80,35 @@ int main(int argc, char** argv) {
     star.rotation = 180;
     star.columns = 2;
     star.duration = kTransitionMs;
-    fields.chapters[6].exitEffects = {{"Fade", qrvbuild::FadeRecord(kTransitionMs, 16)},
-                                      {"Pixel", qrvbuild::PixelRecord(kTransitionMs, 0)},
-                                      {"Blind", qrvbuild::BlindRecord(6, 3, kTransitionMs, 1, 1)},
-                                      {"Jigsaw", qrvbuild::BlockRecord(5, 6, kTransitionMs, 10)},
-                                      {"Scroll", qrvbuild::ScrollRecord(1, 0, kTransitionMs, 1)},
-                                      {"Block", qrvbuild::BlockRecord(8, 6, kTransitionMs, 8)},
-                                      {"Slide", qrvbuild::SlideRecord(0, -1, kTransitionMs)},
-                                      {"Zoom", qrvbuild::ZoomRecord(kTransitionMs, 0x06)},
-                                      {"Shape", qrvbuild::ShapeRecord(star)}};
-    // Pages smaller than the window, so that each page's colour shows around it.
-    const std::vector<std::vector<uint32_t>> colours = {{0x00C08040, 0x004080C0},
-                                                        {0x000000C0, 0x0000C000, 0x00C00000},
-                                                        {0x0080C0C0},
-                                                        {0x0040C080},
-                                                        {0x00303030, 0x00E0E0E0},
-                                                        {0x00A0A0A0},
-                                                        {0x00C08040, 0x004080C0, 0x000000C0, 0x0000C000,
-                                                         0x00C00000, 0x00808000, 0x00008080, 0x00800080,
-                                                         0x00404040}};
-    for (size_t i = 0; i < fields.chapters.size(); ++i) {
-        fields.chapters[i].pageColours = colours[i];
-        fields.chapters[i].pageWidth = 400;
-        fields.chapters[i].pageHeight = 300;
+    transitions.exitEffects = {{"Fade", qrvbuild::FadeRecord(kTransitionMs, 16)},
+                               {"Pixel", qrvbuild::PixelRecord(kTransitionMs, 0)},
+                               {"Blind", qrvbuild::BlindRecord(6, 3, kTransitionMs, 1, 1)},
+                               {"Jigsaw", qrvbuild::BlockRecord(5, 6, kTransitionMs, 10)},
+                               {"Scroll", qrvbuild::ScrollRecord(1, 0, kTransitionMs, 1)},
+                               {"Block", qrvbuild::BlockRecord(8, 6, kTransitionMs, 8)},
+                               {"Slide", qrvbuild::SlideRecord(0, -1, kTransitionMs)},
+                               {"Zoom", qrvbuild::ZoomRecord(kTransitionMs, 0x06)},
+                               {"Shape", qrvbuild::ShapeRecord(star)}};
+    // The quiz's score goes into score.txt beside the publication. The Score is the tour's last page.
+    DemoChapter score{4, {7}, false, "Score"};
+    score.pageColours = {0x0040C080};
+    score.firstPage = qrvdemo::ScoreReport("score.txt", builder.Version());
+    // Chapters of their own files come between the Transitions and the Score, each on page numbers of
+    // its own.
+    fields.chapters = {welcome, tour, notes, pictures, services, transitions, score};
+    for (size_t i = 0; i + 1 < fields.chapters.size(); ++i)
+        fields.chapters[i].continuesTo = fields.chapters[i + 1].pages.front();
+    for (DemoChapter& chapter : fields.chapters) {
+        chapter.pageWidth = 400;
+        chapter.pageHeight = 300;
     }
+    fields.flags |= 0x100;
     // Left alone on its last page for 15 seconds, the demo starts again on its Welcome page, as a kiosk.
     fields.flags |= 0x1;
     fields.timeOutSeconds = 15;
     fields.timeOutPage = 1;
     // The demo's own pointer lies beside the publication.
     fields.defaultCursor = {"demo.cur", 1, 1};
-    fields.chapters[4].pictures = true;
     qrvdemo::AddPublicationRoot(builder, fields);
     // The cover that shows while the demo loads: stored in the publication as its internal picture 1.
     builder.TopLevel(1).Data(CoverPicture());
