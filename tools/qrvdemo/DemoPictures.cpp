@@ -226,6 +226,16 @@ bool WriteDemoPictureFiles(const std::string& directory) {
 
 void AddDemoPictures(qrvbuild::PublicationBuilder& builder, qrvbuild::FolderBuilder& page, size_t index) {
     int32_t number = kFirstObject;
+    if (index == 2) {
+        // One picture of each further format, each fitted with its proportions into a sixth of the page.
+        AddFilePicture(page, number++, {10, 10, 130, 140, Placement(1, 1)}, "dusk.tga");
+        AddFilePicture(page, number++, {140, 10, 260, 140, Placement(1, 1)}, "dusk.jpg");
+        AddFilePicture(page, number++, {270, 10, 390, 140, Placement(1, 1)}, "grey.jpg");
+        AddFilePicture(page, number++, {10, 160, 130, 290, Placement(1, 1)}, "bands.jpg");
+        AddFilePicture(page, number++, {140, 160, 260, 290, Placement(1, 1)}, "drawing.cgm");
+        AddFilePicture(page, number++, {270, 160, 390, 290, Placement(1, 1)}, "dusk.pcd");
+        return;
+    }
     if (index == 0) {
         // The photograph fills the page's width with its own proportions; the others sit on it.
         AddFilePicture(page, number++, {0, 0, 400, 300, Placement(1, 1)}, "photo.png");

@@ -12,9 +12,9 @@ namespace qrvdemo {
 // Writes the chapter's picture files into the directory (that of the publication); false when one cannot
 // be written.
 bool WriteDemoPictureFiles(const std::string& directory);
-// The objects of the chapter's page index (0 or 1) into its folder, with the internal picture stored in the
+// The objects of the chapter's page index (0 to 2) into its folder, with the internal picture stored in the
 // publication.
 void AddDemoPictures(qrvbuild::PublicationBuilder& builder, qrvbuild::FolderBuilder& page, size_t index);
-constexpr size_t kDemoPicturePages = 2;
+constexpr size_t kDemoPicturePages = 3;
 
 } // namespace qrvdemo

@@ -1,5 +1,6 @@
 // qrvdemo OUT: writes the demo publication to OUT, and beside it its cursor, demo.cur, and its pictures.
 #include "qrvdemo/DemoCursor.h"
+#include "qrvdemo/DemoPictureFormats.h"
 #include "qrvdemo/DemoPictures.h"
 #include "qrvdemo/PublicationRootWriter.h"
 #include "support/builder/EffectWriters.h"
@@ -58,8 +59,8 @@ int main(int argc, char** argv) {
     tour.pageColours = {0x000000C0, 0x0000C000, 0x00C00000};
     DemoChapter notes{3, {6}, true, "Notes", 3000};
     notes.pageColours = {0x0080C0C0};
-    DemoChapter pictures{5, {8, 9}, false, "Pictures", 3000};
-    pictures.pageColours = {0x00303030, 0x00E0E0E0};
+    DemoChapter pictures{5, {8, 9, 80}, false, "Pictures", 3000};
+    pictures.pageColours = {0x00303030, 0x00E0E0E0, 0x00607080};
     pictures.addPageObjects = [](qrvbuild::PublicationBuilder& b, qrvbuild::FolderBuilder& page, size_t i) {
         if (i < qrvdemo::kDemoPicturePages)
             qrvdemo::AddDemoPictures(b, page, i);
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
     }
     // The Pictures chapter's files lie beside the publication too.
     const std::filesystem::path directory = std::filesystem::path(argv[1]).parent_path();
-    if (!qrvdemo::WriteDemoPictureFiles(directory.empty() ? "." : directory.string())) {
+    if (!qrvdemo::WriteDemoPictureFiles(directory.empty() ? "." : directory.string()) ||
+        !qrvdemo::WriteDemoFormatFiles(directory.empty() ? "." : directory.string())) {
         std::fprintf(stderr, "qrvdemo: cannot write the picture files beside %s\n", argv[1]);
         return 1;
     }
