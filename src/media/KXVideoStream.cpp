@@ -1,0 +1,3 @@
+#include "media/KXVideoStream.h"
+
+KXVideoStream::~KXVideoStream() = default;
