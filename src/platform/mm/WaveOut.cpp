@@ -3,6 +3,7 @@
 // buffer's end is a clock event that marks its header done and posts MM_WOM_DONE, in write order.
 #include "platform/WinMM.h"
 #include "platform/WinUser.h"
+#include "platform/mm/AudioDecoder.h"
 #include "platform/mm/AudioMix.h"
 #include "platform/mm/PcmFrames.h"
 #include "platform/winsys/EventLog.h"
@@ -24,7 +25,9 @@ struct KQueuedBuffer {
 };
 
 struct KWaveDevice {
-    WAVEFORMATEX format{};
+    WAVEFORMATEX format{}; // what plays: the caller's PCM, or what the decoder makes of a compressed format
+    WAVEFORMATEX given{};  // the caller's format
+    std::unique_ptr<KAudioDecoder> decoder;
     HWND window;
     std::deque<KQueuedBuffer> queue;
     DWORD runStart = 0;          // clock time the current run of back-to-back buffers began
@@ -48,16 +51,6 @@ KWaveTable& Table() {
 KWaveDevice* Find(HWAVEOUT handle) {
     auto found = Table().devices.find(handle.id);
     return found == Table().devices.end() ? nullptr : found->second.get();
-}
-
-bool IsPlayableFormat(const WAVEFORMATEX& f) {
-    if (f.wFormatTag != WAVE_FORMAT_PCM || f.nChannels == 0 || f.nChannels > 8 || f.nSamplesPerSec == 0 ||
-        f.nSamplesPerSec > 384000)
-        return false;
-    if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16 && f.wBitsPerSample != 24 && f.wBitsPerSample != 32)
-        return false;
-    return f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 &&
-           f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
 }
 
 // The clock time at which `bytes` of the run have played (rounded up, so a buffer is never done early).
@@ -164,12 +157,19 @@ MMRESULT waveOutOpen(HWAVEOUT* out, UINT deviceId, const WAVEFORMATEX* format, D
         return MMSYSERR_INVALPARAM;
     if ((flags & 0x00070000u) != CALLBACK_WINDOW && (flags & 0x00070000u) != CALLBACK_NULL)
         return MMSYSERR_INVALFLAG;
-    if (!IsPlayableFormat(*format))
-        return WAVERR_BADFORMAT;
+    auto device = std::make_unique<KWaveDevice>();
+    std::memcpy(&device->given, format, sizeof(WAVEFORMATEX));
+    if (IsIntegerPcmFormat(*format)) {
+        device->format = device->given;
+    } else {
+        // The mapper decodes a compressed format to 16-bit PCM of its rate and channels.
+        device->format = MakePcmFormat(format->nSamplesPerSec, 16, format->nChannels);
+        device->decoder = KAudioDecoder::Create(format, device->format);
+        if (!device->decoder)
+            return WAVERR_BADFORMAT;
+    }
     if (const MMRESULT failure = Failing(KWaveCall::Open))
         return failure;
-    auto device = std::make_unique<KWaveDevice>();
-    std::memcpy(&device->format, format, sizeof(WAVEFORMATEX));
     if ((flags & CALLBACK_WINDOW) != 0)
         device->window = HWND(static_cast<uint32_t>(callback));
     const uint32_t id = Table().nextId++;
@@ -229,10 +229,18 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
         device->runFramesMixed = 0;
         device->runMixFrame = MixFrameAtClock(now);
     }
-    // Whole blocks only: a trailing part block is never heard.
-    const uint64_t length = header->dwBufferLength - header->dwBufferLength % device->format.nBlockAlign;
-    KQueuedBuffer buffer{header, std::vector<uint8_t>(header->lpData, header->lpData + length),
-                         device->runBytes, 0};
+    const auto* data = reinterpret_cast<const uint8_t*>(header->lpData);
+    std::vector<uint8_t> bytes;
+    if (device->decoder) {
+        // Bytes that cannot be decoded give no sound; a part block waits for the next buffer.
+        device->decoder->Decode(data, header->dwBufferLength, bytes);
+    } else {
+        // Whole blocks only: a trailing part block is never heard.
+        bytes.assign(data,
+                     data + header->dwBufferLength - header->dwBufferLength % device->format.nBlockAlign);
+    }
+    const uint64_t length = bytes.size();
+    KQueuedBuffer buffer{header, std::move(bytes), device->runBytes, 0};
     device->runBytes += length;
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     const uint32_t id = handle.id;
@@ -258,6 +266,8 @@ MMRESULT waveOutReset(HWAVEOUT handle) {
     }
     device->runBytes = 0;
     device->bytesBeforeRun = 0;
+    if (device->decoder)
+        device->decoder->Reset();
     return MMSYSERR_NOERROR;
 }
 
@@ -289,9 +299,10 @@ MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size) {
         time->u.ms = static_cast<DWORD>(bytes * 1000 / f.nAvgBytesPerSec);
         break;
     default:
-        // Any other kind is answered in bytes, as devices do.
+        // Any other kind is answered in bytes (of the caller's format), as devices do.
         time->wType = TIME_BYTES;
-        time->u.cb = static_cast<DWORD>(bytes);
+        time->u.cb = static_cast<DWORD>(
+            device->decoder ? bytes * device->given.nAvgBytesPerSec / f.nAvgBytesPerSec : bytes);
         break;
     }
     return MMSYSERR_NOERROR;

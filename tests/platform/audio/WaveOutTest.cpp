@@ -1,5 +1,6 @@
 #include "../winsys/WinsysFixture.h"
 #include "platform/WinMM.h"
+#include "platform/mm/AudioDecoder.h"
 #include "platform/mm/AudioMix.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +9,6 @@
 #include <vector>
 
 namespace {
-
-WAVEFORMATEX Pcm(DWORD rate, WORD bits, WORD channels) {
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    return f;
-}
 
 class WaveOutTest : public WinsysTest {
 protected:
@@ -51,7 +41,7 @@ protected:
 
 TEST_F(WaveOutTest, BuffersFinishOnTheClockInWriteOrderWithTheirFlags) {
     // 1000 bytes a second: a 500-byte buffer plays for 500 ms.
-    HWAVEOUT device = Open(Pcm(1000, 8, 1));
+    HWAVEOUT device = Open(MakePcmFormat(1000, 8, 1));
     std::vector<char> a(500, 0), b(250, 0);
     WAVEHDR first = Header(a), second = Header(b);
     first.dwFlags = WHDR_DONE;
@@ -97,7 +87,7 @@ TEST_F(WaveOutTest, BuffersFinishOnTheClockInWriteOrderWithTheirFlags) {
 }
 
 TEST_F(WaveOutTest, ResetMarksEveryQueuedHeaderDoneAndRestartsThePosition) {
-    HWAVEOUT device = Open(Pcm(22050, 16, 1));
+    HWAVEOUT device = Open(MakePcmFormat(22050, 16, 1));
     std::vector<char> bytes(44100, 0);
     WAVEHDR header = Header(bytes);
     waveOutPrepareHeader(device, &header, sizeof(WAVEHDR));
@@ -127,7 +117,7 @@ TEST_F(WaveOutTest, FormatsTheDeviceRefuses) {
     };
     std::vector<Case> cases;
     auto with = [](const char* what, auto change) {
-        WAVEFORMATEX f = Pcm(22050, 16, 2);
+        WAVEFORMATEX f = MakePcmFormat(22050, 16, 2);
         change(f);
         return Case{what, f};
     };
@@ -143,7 +133,7 @@ TEST_F(WaveOutTest, FormatsTheDeviceRefuses) {
             << c.what;
     }
     HWAVEOUT device;
-    const WAVEFORMATEX good = Pcm(8000, 8, 1);
+    const WAVEFORMATEX good = MakePcmFormat(8000, 8, 1);
     SetWaveOutFailureForTesting(KWaveCall::Open);
     EXPECT_NE(waveOutOpen(&device, WAVE_MAPPER, &good, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
     SetWaveOutFailureForTesting(KWaveCall::None);
@@ -153,7 +143,7 @@ TEST_F(WaveOutTest, FormatsTheDeviceRefuses) {
 
 TEST_F(WaveOutTest, TheMixHearsAWaveAtItsOwnFormatBitExactAndHalvedAtHalfLevel) {
     StartMixRecording();
-    HWAVEOUT device = Open(Pcm(44100, 16, 2));
+    HWAVEOUT device = Open(MakePcmFormat(44100, 16, 2));
     std::vector<int16_t> samples(4410 * 2);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int16_t>((i * 7919) % 60000 - 30000);
@@ -196,6 +186,44 @@ TEST_F(WaveOutTest, TheMixHearsAWaveAtItsOwnFormatBitExactAndHalvedAtHalfLevel) 
     ASSERT_EQ(mix.size(), (secondStart + 4410) * 2);
     EXPECT_EQ(mix[secondStart * 2], static_cast<int16_t>(samples[0] * 0x8000 / 0xFFFF));
     EXPECT_EQ(mix[secondStart * 2 + 1], samples[1]);
+}
+
+TEST_F(WaveOutTest, ACompressedFormatPlaysForTheLengthOfItsDecodedSound) {
+    // IMA ADPCM at 9000 Hz mono, 8-byte blocks of 9 samples: 100 blocks are 900 samples, 100 ms. The
+    // stored byte rate is deliberately off; the decoded samples set the time.
+    struct {
+        WAVEFORMATEX format;
+        uint8_t extra[2];
+    } ima{{WAVE_FORMAT_IMA_ADPCM, 1, 9000, 4055, 8, 4, 2}, {9, 0}};
+    StartMixRecording();
+    HWAVEOUT device = Open(ima.format);
+    const std::vector<char> block = {0, 0, 0, 0, 0x77, 0x77, 0x00, 0x08};
+    std::vector<char> bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes.insert(bytes.end(), block.begin(), block.end());
+    WAVEHDR header = Header(bytes);
+    ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    const DWORD start = harness->Now();
+    const uint64_t startFrame = MixFrameAtClock(start);
+    ASSERT_EQ(waveOutWrite(device, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    harness->Advance(start + 50 - harness->Now());
+    MMTIME position{};
+    position.wType = TIME_SAMPLES;
+    ASSERT_EQ(waveOutGetPosition(device, &position, sizeof(MMTIME)), MMSYSERR_NOERROR);
+    EXPECT_EQ(position.u.sample, 450u);
+    harness->Advance(start + 99 - harness->Now());
+    Drain();
+    EXPECT_TRUE(DoneHeaders().empty());
+    harness->Advance(start + 100 - harness->Now());
+    Drain();
+    EXPECT_EQ(DoneHeaders().size(), 1u);
+    // The mix hears the decoded block: its second sample (11 by the reference steps) from mix frame 5 on.
+    const std::vector<int16_t> mix = RecordedMix();
+    ASSERT_GE(mix.size(), (startFrame + 4410) * 2);
+    EXPECT_EQ(mix[startFrame * 2], 0);
+    EXPECT_NEAR(mix[(startFrame + 5) * 2], 11, 3);
+    EXPECT_NEAR(mix[(startFrame + 5) * 2 + 1], 11, 3);
+    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
 }
 
 } // namespace
