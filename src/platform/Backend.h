@@ -118,6 +118,23 @@ public:
     virtual void WarpPointer(POINT screen) = 0;
     // MessageBeep / Beep.
     virtual void Beep(UINT type, DWORD frequency, DWORD durationMs) = 0;
+
+    // The clipboard's text, in code page 1252 with the line ends as given. The default keeps it inside
+    // the process (headless); SDL shares it with the desktop.
+    virtual void SetClipboardText(const std::string& text) { clipboardText_ = text; }
+    // False when the clipboard holds no text.
+    virtual bool GetClipboardText(std::string& text) {
+        text = clipboardText_;
+        return !clipboardText_.empty();
+    }
+    virtual void ClearClipboard() { clipboardText_.clear(); }
+
+    // Whether the backend types characters itself (Char in the sink, from the desktop's keyboard layout),
+    // so that TranslateMessage makes only the control characters that typing never gives.
+    virtual bool TypesCharacters() const { return false; }
+
+private:
+    std::string clipboardText_;
 };
 
 // Settings for a backend, normally read from the environment (QRV_BACKEND, QRV_SCREEN, QRV_SCRIPT,

@@ -732,31 +732,46 @@ bool IsValidUtf8(const std::string& text) {
     return true;
 }
 
+// The code page 1252 byte of a character, or -1 when the code page lacks it.
+static int cp1252ByteOf(char32_t u) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+        return int(u);
+    }
+    for (int k = 0; k < 32; ++k) {
+        if (kCp1252High[k] == u) {
+            return 0x80 + k;
+        }
+    }
+    return -1;
+}
+
 bool Cp1252FromUtf8(const std::string& text, std::string& out) {
     std::string result;
     for (size_t i = 0; i < text.size();) {
         const char32_t u = decodeUtf8(text, i);
-        if (u == 0xFFFFFFFFu) {
+        const int byte = u == 0xFFFFFFFFu ? -1 : cp1252ByteOf(u);
+        if (byte < 0) {
             return false;
         }
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            result += char(u);
-            continue;
-        }
-        int found = -1;
-        for (int k = 0; k < 32; ++k) {
-            if (kCp1252High[k] == u) {
-                found = k;
-                break;
-            }
-        }
-        if (found < 0) {
-            return false;
-        }
-        result += char(0x80 + found);
+        result += char(byte);
     }
     out = std::move(result);
     return true;
+}
+
+std::string Cp1252FromUtf8Dropping(const std::string& text) {
+    std::string result;
+    for (size_t i = 0; i < text.size();) {
+        const char32_t u = decodeUtf8(text, i);
+        if (u == 0xFFFFFFFFu) {
+            ++i; // a malformed byte is skipped alone
+            continue;
+        }
+        if (const int byte = cp1252ByteOf(u); byte >= 0) {
+            result += char(byte);
+        }
+    }
+    return result;
 }
 
 // Bytes 0x80 to 0xFF of the Central European, Cyrillic and Greek code pages.

@@ -47,6 +47,9 @@ LPSTR lstrcpynA(LPSTR destination, LPCSTR source, int maxLength);
 // page or on bytes that are not UTF-8.
 std::string Utf8FromCp1252(const std::string& text);
 bool Cp1252FromUtf8(const std::string& text, std::string& out);
+// The same for text from the outside (typed, pasted): characters the code page lacks and malformed bytes
+// are left out.
+std::string Cp1252FromUtf8Dropping(const std::string& text);
 // The character that a byte of an ANSI code page (1250, 1251, 1252 or 1253; any other is read as 1252)
 // stands for; bytes that the code page leaves undefined stand for themselves, as above.
 char32_t UnicodeFromAnsiByte(UINT codePage, unsigned char c);

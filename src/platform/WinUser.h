@@ -432,6 +432,23 @@ BOOL GetCaretPos(LPPOINT point);
 BOOL SetCaretBlinkTime(UINT ms);
 UINT GetCaretBlinkTime();
 
+// ---- The clipboard: text only (CF_TEXT, zero-terminated code page 1252), kept by the backend ----
+#define CF_TEXT 1u
+// Fails while the clipboard is open (also for the same window) or when a test made opening fail.
+BOOL OpenClipboard(HWND owner);
+BOOL CloseClipboard();
+// Only while open: the clipboard then holds nothing.
+BOOL EmptyClipboard();
+// Only while open and only CF_TEXT: the clipboard takes the block (the caller must not use it again) and
+// answers it; its text runs to the first zero byte or the block's end. Null otherwise.
+HGLOBAL SetClipboardData(UINT format, HGLOBAL memory);
+// Only while open: a block of the text that the clipboard owns until it is closed or emptied; null when it
+// holds no text.
+HGLOBAL GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+// Tests: while set, OpenClipboard fails (another program holds the clipboard).
+void SetClipboardOpenFailsForTesting(bool fails);
+
 // ---- Input state ----
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);

@@ -137,8 +137,3 @@ int TextWidthOf(HFONT font, const char* text, int count) {
     ReleaseDC(HWND(), hdc);
     return static_cast<int>(size.cx);
 }
-
-std::string& ControlClipboard() {
-    static std::string text;
-    return text;
-}

@@ -118,9 +118,6 @@ int LineHeightOf(HFONT font);
 // The width of the first `count` characters of `text` in the font.
 int TextWidthOf(HFONT font, const char* text, int count);
 
-// The text process-wide copy and paste go through (edit controls).
-std::string& ControlClipboard();
-
 // The base units of a template's font, and the size its text takes when broken into lines `maxWidth`
 // wide, for layouts computed before the dialog exists (message boxes).
 SIZE DialogTemplateBaseUnits(const KDialogTemplate& dialog);

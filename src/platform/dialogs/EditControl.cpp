@@ -1,7 +1,10 @@
 // The single-line edit control: typing, caret and selection by keys and mouse, password characters,
-// automatic horizontal scrolling, copy and paste within the process.
+// automatic horizontal scrolling, copy and paste through the clipboard.
+#include "platform/WinMemory.h"
 #include "platform/dialogs/DialogInternal.h"
 #include "platform/dialogs/EditBuffer.h"
+
+#include <cstring>
 
 namespace {
 
@@ -64,24 +67,52 @@ void Replace(HWND hwnd, KEditState& s, const std::string& text) {
     }
 }
 
-// The text of a password field never leaves it.
-void Copy(const KEditState& s) {
-    if (!s.passwordChar && s.buffer.HasSelection()) {
-        ControlClipboard() = s.buffer.SelectedText();
+// The text of a password field never leaves it. A clipboard that cannot be opened leaves it as it was.
+void Copy(HWND hwnd, const KEditState& s) {
+    if (s.passwordChar || !s.buffer.HasSelection() || !OpenClipboard(hwnd)) {
+        return;
     }
+    const std::string text = s.buffer.SelectedText();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
+    if (auto* bytes = static_cast<char*>(GlobalLock(block))) {
+        std::memcpy(bytes, text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        EmptyClipboard();
+        SetClipboardData(CF_TEXT, block);
+    } else {
+        GlobalFree(block);
+    }
+    CloseClipboard();
+}
+
+bool ClipboardText(HWND hwnd, std::string& text) {
+    if (!OpenClipboard(hwnd)) {
+        return false;
+    }
+    HGLOBAL block = GetClipboardData(CF_TEXT);
+    const auto* bytes = static_cast<const char*>(GlobalLock(block));
+    if (bytes) {
+        text = bytes;
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return bytes != nullptr;
 }
 
 void Cut(HWND hwnd, KEditState& s) {
     if (s.passwordChar || !s.buffer.HasSelection()) {
         return;
     }
-    Copy(s);
+    Copy(hwnd, s);
     Replace(hwnd, s, std::string());
 }
 
 // A pasted line ends at its first line break: a single-line field holds one line.
 void Paste(HWND hwnd, KEditState& s) {
-    const std::string& clip = ControlClipboard();
+    std::string clip;
+    if (!ClipboardText(hwnd, clip)) {
+        return;
+    }
     Replace(hwnd, s, clip.substr(0, clip.find_first_of("\r\n")));
 }
 
@@ -138,7 +169,7 @@ bool HandleKey(HWND hwnd, KEditState& s, UINT vk) {
         return true;
     case VK_INSERT:
         if (IsControlDown()) {
-            Copy(s);
+            Copy(hwnd, s);
         } else if (shift) {
             Paste(hwnd, s);
         }
@@ -156,7 +187,7 @@ void HandleChar(HWND hwnd, KEditState& s, BYTE ch) {
             TextChanged(hwnd, s);
         }
     } else if (ch == kCtrlC) {
-        Copy(s);
+        Copy(hwnd, s);
     } else if (ch == kCtrlV) {
         Paste(hwnd, s);
     } else if (ch == kCtrlX) {
@@ -321,7 +352,7 @@ LRESULT CALLBACK EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         ScrollAndRepaint(hwnd, s);
         return 0;
     case WM_COPY:
-        Copy(s);
+        Copy(hwnd, s);
         return 0;
     case WM_CUT:
         Cut(hwnd, s);

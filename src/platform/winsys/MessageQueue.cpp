@@ -306,7 +306,10 @@ BOOL TranslateMessage(const MSG* msg) {
         return FALSE;
     }
     const BYTE ch = CharacterForKey(static_cast<UINT>(msg->wParam));
-    if (ch) {
+    // A backend that types characters itself gives every printable one; the key table adds the rest.
+    const bool typedByBackend = msg->message == WM_KEYDOWN && WinSys().backend->TypesCharacters() &&
+                                ch >= 0x20 && ch != 0x7F;
+    if (ch && !typedByBackend) {
         PostMessageA(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch, msg->lParam);
     }
     return TRUE;

@@ -157,6 +157,9 @@ struct KWinSys {
     std::shared_ptr<KCaret> caret; // the one caret of the queue, null when none was made
     UINT caretBlinkMs = 530;
     std::shared_ptr<KFileCursors> fileCursors; // cursors loaded from files, made on first use
+    bool clipboardOpen = false;
+    bool clipboardOpenFails = false;          // a test's stand-in for another program holding it
+    std::vector<HGLOBAL> clipboardBlocks;     // blocks the clipboard owns until it is closed or emptied
 };
 
 // The state, created on first use with the backend chosen by the environment.

@@ -102,6 +102,12 @@ TEST(CrtCodePageTest, ConvertsBetweenWindows1252AndUtf8) {
     EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));              // over-long form
 }
 
+TEST(CrtCodePageTest, OutsideTextDropsWhatTheCodePageLacks) {
+    // Typed or pasted UTF-8: "naïve 中 €" with a stray continuation byte and a cut-short sequence.
+    EXPECT_EQ(Cp1252FromUtf8Dropping("na\xC3\xAFve \xE4\xB8\xAD \xE2\x82\xAC\x80!\xC3"), "na\xEFve  \x80!");
+    EXPECT_EQ(Cp1252FromUtf8Dropping("line\nend"), "line\nend");
+}
+
 TEST(CrtRandTest, FollowsTheRuntimeGenerator) {
     crt_srand(1);
     const int seedOne[] = {41, 18467, 6334, 26500, 19169};

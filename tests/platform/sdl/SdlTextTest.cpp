@@ -1,3 +1,4 @@
+#include "platform/WinCrt.h"
 #include "platform/backends/sdl/SdlText.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ TEST(SdlText, ConvertsCodePage1252ToUtf8) {
         {"\x99", "\xE2\x84\xA2"}, // trade mark
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Cp1252ToUtf8(c.cp1252), c.utf8) << c.cp1252;
+        EXPECT_EQ(Utf8FromCp1252(c.cp1252), c.utf8) << c.cp1252;
 }
 
 TEST(SdlText, TitlesKeepToOneLine) {

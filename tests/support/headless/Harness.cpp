@@ -16,6 +16,7 @@ KHeadlessHarness::KHeadlessHarness(const KHarnessOptions& options) {
     KHeadlessOptions headless;
     headless.clockStart = options.clockStart;
     headless.idleGraceMs = options.idleGraceMs;
+    headless.typesCharacters = options.typesCharacters;
     auto backend = std::make_unique<KHeadlessBackend>(std::move(script), headless);
     backend_ = backend.get();
     ResetWindowSystem(std::move(backend), options.screen);

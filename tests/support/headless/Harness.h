@@ -12,6 +12,7 @@ struct KHarnessOptions {
     DWORD clockStart = 0;    // tests of the wrap start near 2^32
     std::string script;      // QRV_SCRIPT text; a malformed script throws std::invalid_argument
     DWORD idleGraceMs = 100; // real ms a wait with nothing pending gives other threads before the run ends
+    bool typesCharacters = false; // the backend types characters as SDL's text input does
 };
 
 // One test's run. Constructing it resets the process-wide window system; destroying it resets it again.

@@ -118,7 +118,8 @@ void LogScriptError(const KScriptCommand& c, const std::string& what) {
 } // namespace
 
 KHeadlessBackend::KHeadlessBackend(std::vector<KScriptCommand> script, const KHeadlessOptions& options)
-    : start_(options.clockStart), idleGraceMs_(options.idleGraceMs), script_(std::move(script)) {}
+    : start_(options.clockStart), idleGraceMs_(options.idleGraceMs), typesCharacters_(options.typesCharacters),
+      script_(std::move(script)) {}
 
 void KHeadlessBackend::NoteProgramClockRead() {
     if (++clockReads_ >= kClockReadsPerMs) {

@@ -13,6 +13,7 @@
 struct KHeadlessOptions {
     DWORD clockStart = 0;     // the clock's value at the start of the run (tests start near 2^32)
     DWORD idleGraceMs = 2000; // real time to wait for another thread's post when nothing else can happen
+    bool typesCharacters = false; // tests: behave as a backend whose keyboard layout types the characters
 };
 
 class KHeadlessBackend final : public KBackend {
@@ -42,6 +43,7 @@ public:
     void CursorImageChanged(const KCursorImage&, bool) override {}
     void WarpPointer(POINT) override {}
     void Beep(UINT, DWORD, DWORD) override {}
+    bool TypesCharacters() const override { return typesCharacters_; }
 
     // Moves the virtual clock forward (the harness, Sleep, empty peeks).
     void Advance(uint64_t ms) {
@@ -60,6 +62,7 @@ private:
     DWORD start_;
     std::atomic<uint64_t> elapsed_{0};
     DWORD idleGraceMs_;
+    bool typesCharacters_;
     int clockReads_ = 0;
     // Message requests since the clock last moved: a program busy with messages at one instant still
     // sees time pass.

@@ -1,6 +1,7 @@
 // The SDL2 backend: real windows, keyboard and mouse, the monotonic clock.
 #include "platform/backends/sdl/SdlBackend.h"
 
+#include "platform/WinCrt.h"
 #include "platform/WinUser.h"
 #include "platform/backends/sdl/SdlBeep.h"
 #include "platform/backends/sdl/SdlKeys.h"
@@ -116,9 +117,9 @@ public:
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             FailWithoutWindow();
         RequireVisibleDisplay();
-        // Characters come from TranslateMessage and the window system's key table, as on Windows; SDL's
-        // own text events would give every typed character a second WM_CHAR.
-        SDL_StopTextInput();
+        // Characters come from SDL's text input, which follows the desktop's keyboard layout (AltGr, dead
+        // keys); TranslateMessage then adds only the control characters (TypesCharacters).
+        SDL_StartTextInput();
         wakeEvent_ = SDL_RegisterEvents(1);
     }
 
@@ -270,6 +271,21 @@ public:
     }
 
     // MessageBeep asks for no frequency (0): its own short tone; Beep gives its frequency and duration.
+    void SetClipboardText(const std::string& text) override {
+        SDL_SetClipboardText(Utf8FromCp1252(text).c_str());
+    }
+
+    bool GetClipboardText(std::string& text) override {
+        char* utf8 = SDL_HasClipboardText() ? SDL_GetClipboardText() : nullptr;
+        text = utf8 ? Cp1252FromUtf8Dropping(utf8) : std::string();
+        SDL_free(utf8);
+        return !text.empty();
+    }
+
+    void ClearClipboard() override { SDL_SetClipboardText(""); }
+
+    bool TypesCharacters() const override { return true; }
+
     void Beep(UINT, DWORD frequency, DWORD durationMs) override {
         if (!beeper_)
             beeper_ = std::make_unique<KSdlBeeper>();
@@ -398,6 +414,19 @@ private:
         sink.KeyDown(mapped.vk, mapped.scanCode, mapped.extended);
     }
 
+    // Typed text as characters of code page 1252; what the code page lacks is dropped. With the left Alt
+    // alone held the keys are system keys, whose characters TranslateMessage makes.
+    static void HandleText(const SDL_TextInputEvent& input, KInputSink& sink) {
+        const SDL_Keymod mods = SDL_GetModState();
+        if ((mods & KMOD_LALT) && !(mods & KMOD_CTRL))
+            return;
+        for (char c : Cp1252FromUtf8Dropping(input.text)) {
+            const auto ch = static_cast<BYTE>(c);
+            if (ch >= 0x20 && ch != 0x7F)
+                sink.Char(ch);
+        }
+    }
+
     void HandleMouseButton(const SDL_MouseButtonEvent& button, KInputSink& sink) {
         KSdlWindow* w = FindBySdlId(button.windowID);
         if (!w)
@@ -459,6 +488,9 @@ private:
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             HandleKey(event.key, sink);
+            break;
+        case SDL_TEXTINPUT:
+            HandleText(event.text, sink);
             break;
         case SDL_MOUSEMOTION:
             if (KSdlWindow* w = FindBySdlId(event.motion.windowID))

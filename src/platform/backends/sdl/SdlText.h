@@ -3,6 +3,5 @@
 
 #include <string>
 
-std::string Cp1252ToUtf8(const std::string& text);
 // A window title shows one line: line breaks and tabs become single spaces.
 std::string TitleFromCp1252(const std::string& text);
