@@ -25,14 +25,16 @@ protected:
 TEST_F(ClipboardTest, TextGoesThroughTheOpenClipboardAndItsBlocksLiveUntilClosed) {
     HWND top = TopLevel(0, 0, 50, 50);
     EXPECT_FALSE(EmptyClipboard()) << "closed";
-    EXPECT_FALSE(SetClipboardData(CF_TEXT, Block("x", 2)));
+    HGLOBAL refused = Block("x", 2);
+    EXPECT_FALSE(SetClipboardData(CF_TEXT, refused)) << "closed: the caller keeps the block";
     ASSERT_TRUE(OpenClipboard(top));
     EXPECT_FALSE(OpenClipboard(top)) << "already open";
     EXPECT_TRUE(EmptyClipboard());
     EXPECT_FALSE(GetClipboardData(CF_TEXT)) << "emptied";
     HGLOBAL given = Block("two\nlines\0tail", 15);
     EXPECT_EQ(SetClipboardData(CF_TEXT, given), given);
-    EXPECT_FALSE(SetClipboardData(2u, Block("x", 2))) << "text only";
+    EXPECT_FALSE(SetClipboardData(2u, refused)) << "text only";
+    EXPECT_EQ(GlobalFree(refused), HGLOBAL());
     HGLOBAL got = GetClipboardData(CF_TEXT);
     EXPECT_EQ(Read(got), "two\nlines") << "up to the zero, line end kept";
     EXPECT_TRUE(CloseClipboard());
