@@ -160,6 +160,15 @@ COLORREF ObjectTest::PagePixel(int32_t x, int32_t y) {
     return m_harness.Pixel(view.GetWindow(), x + offset.x, y + offset.y);
 }
 
+bool ObjectTest::ShowsColour(COLORREF colour, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    Repaint();
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x)
+            if (PagePixel(x, y) == colour)
+                return true;
+    return false;
+}
+
 void ObjectTest::Repaint() {
     if (QRVPlayerView* view = m_app->View())
         view->Update();

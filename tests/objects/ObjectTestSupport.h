@@ -172,6 +172,8 @@ protected:
     QRVRecursiveObjectContainer* ShownRoot();
     // A pixel of the view's window, in page coordinates.
     COLORREF PagePixel(int32_t x, int32_t y);
+    // Whether any pixel of the page rectangle shows the colour (after a repaint).
+    bool ShowsColour(COLORREF colour, int32_t left, int32_t top, int32_t right, int32_t bottom);
     // The view repaints what is dirty.
     void Repaint();
     // An action addressed to the object, delivered now.

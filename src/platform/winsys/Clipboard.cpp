@@ -82,4 +82,6 @@ BOOL IsClipboardFormatAvailable(UINT format) {
     return format == CF_TEXT && WinSys().backend->GetClipboardText(text) ? TRUE : FALSE;
 }
 
-void SetClipboardOpenFailsForTesting(bool fails) { WinSys().clipboardOpenFails = fails; }
+void SetClipboardOpenFailsForTesting(bool fails) {
+    WinSys().clipboardOpenFails = fails;
+}

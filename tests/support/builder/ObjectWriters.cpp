@@ -62,7 +62,7 @@ FieldWriter GraphicalData(const GraphicalObjectFields& f) {
     return data;
 }
 
-void AddObjectEvents(FolderBuilder& owner, const std::vector<ObjectEvent>& events) {
+void AddObjectEventList(FolderBuilder& owner, const std::vector<ObjectEvent>& events) {
     FolderBuilder& list = AddEventList(owner);
     list.Data(FieldWriter());
     for (const ObjectEvent& event : events) {
@@ -74,6 +74,9 @@ void AddObjectEvents(FolderBuilder& owner, const std::vector<ObjectEvent>& event
         }
         AddDelays(folder, delays);
     }
+}
+
+void AddObjectEventMap(FolderBuilder& owner, const std::vector<ObjectEvent>& events) {
     FolderBuilder& map = AddEventMap(owner);
     std::vector<uint16_t> indexes;
     for (size_t index = 0; index < events.size(); ++index) {
@@ -81,6 +84,11 @@ void AddObjectEvents(FolderBuilder& owner, const std::vector<ObjectEvent>& event
         indexes.push_back(static_cast<uint16_t>(index));
     }
     AddEventIndexes(map, indexes);
+}
+
+void AddObjectEvents(FolderBuilder& owner, const std::vector<ObjectEvent>& events) {
+    AddObjectEventList(owner, events);
+    AddObjectEventMap(owner, events);
 }
 
 void AddGraphicalSubFolders(FolderBuilder& record, const GraphicalObjectFields& fields) {

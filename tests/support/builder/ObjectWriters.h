@@ -79,6 +79,9 @@ FieldWriter GraphicalData(const GraphicalObjectFields& fields);
 void AddGraphicalSubFolders(FolderBuilder& record, const GraphicalObjectFields& fields);
 // The events and the map whose trigger i runs event i, as two unnamed sub-folders of the owner.
 void AddObjectEvents(FolderBuilder& owner, const std::vector<ObjectEvent>& events);
+// Each of the two alone, for records that keep them apart (a text's links).
+void AddObjectEventList(FolderBuilder& owner, const std::vector<ObjectEvent>& events);
+void AddObjectEventMap(FolderBuilder& owner, const std::vector<ObjectEvent>& events);
 
 // The hot spot's data record: the graphical part, the pass flags, the auto-repeat byte.
 FieldWriter HotSpotData(const HotSpotFields& fields);

@@ -122,7 +122,7 @@ std::string RtfDocument(const std::vector<RtfParagraph>& paragraphs) {
             if (r.superscript)
                 out += Word("up", r.size * 2 / 4);
             for (uint32_t id : r.tagIds)
-                out += Word("id", id);
+                out += Word("id", static_cast<int32_t>(id)); // as the engine writes them
             out += ' ';
             if (ri == 0)
                 out += paragraph;

@@ -1,0 +1,417 @@
+// Text objects: their record, margins inside a border, variable references, scrolling with the values
+// sent to a scroll bar, sections, and highlighting in step with a stand-in sound.
+#include "ObjectTestSupport.h"
+
+#include "events/QRVNoticeActions.h"
+#include "model/QRVVariableList.h"
+#include "objects/QRVText.h"
+#include "resources/QRVClassRegistry.h"
+#include "support/builder/DecorationWriters.h"
+#include "support/builder/TextObjectWriters.h"
+
+#include <cmath>
+
+namespace objecttest {
+namespace {
+
+// The class (1,92): keeps the scroll-bar actions a text sends it.
+class ScrollbarProbe : public QRVGraphicalObject {
+public:
+    static constexpr int16_t kKind = 92;
+    using QRVGraphicalObject::QRVGraphicalObject;
+    bool HandleAction(QRVObjectAction& action, QRVActionContext& context) override {
+        if (const auto* bar = dynamic_cast<const QRVScrollbarObjectAction*>(&action)) {
+            Received().push_back(*bar);
+            return true;
+        }
+        return QRVGraphicalObject::HandleAction(action, context);
+    }
+    static std::vector<QRVScrollbarObjectAction>& Received() {
+        static std::vector<QRVScrollbarObjectAction> received;
+        return received;
+    }
+};
+using PlayerScrollbarProbe =
+    QRVPlayerObject<ScrollbarProbe, QRVGraphicalObject::QRVGraphicalObjectProperties>;
+
+// The class (1,93): a sound that starts at once when told to play (200), announcing its start with the
+// 700 notice, and notes the stop (201).
+class StandInSound : public QRVGraphicalObject {
+public:
+    static constexpr int16_t kKind = 93;
+    using QRVGraphicalObject::QRVGraphicalObject;
+    bool HandleAction(QRVObjectAction& action, QRVActionContext& context) override {
+        if (action.GetTarget() == GetCode() && action.GetActionCode() == QRVSoundObjectAction::kPlay) {
+            Log().push_back("sound plays");
+            PostSyncStarted();
+            return true;
+        }
+        if (action.GetTarget() == GetCode() && action.GetActionCode() == QRVSoundObjectAction::kStop) {
+            Log().push_back("sound stops");
+            return true;
+        }
+        return QRVGraphicalObject::HandleAction(action, context);
+    }
+};
+using PlayerStandInSound = QRVPlayerObject<StandInSound, QRVGraphicalObject::QRVGraphicalObjectProperties>;
+
+const QRVClassRegistration probeRegistration(1, ScrollbarProbe::kKind, QRVCreateObject<PlayerScrollbarProbe>);
+const QRVClassRegistration soundRegistration(1, StandInSound::kKind, QRVCreateObject<PlayerStandInSound>);
+
+qrvbuild::RtfParagraph Paragraph(const std::string& text) {
+    qrvbuild::RtfParagraph paragraph;
+    paragraph.runs.push_back(qrvbuild::RtfRun(text));
+    return paragraph;
+}
+
+class TextObjectTest : public ObjectTest {
+protected:
+    static qrvbuild::TextObjectFields Fields(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        qrvbuild::TextObjectFields fields;
+        fields.hotSpot.graphical.left = left, fields.hotSpot.graphical.top = top;
+        fields.hotSpot.graphical.right = right, fields.hotSpot.graphical.bottom = bottom;
+        fields.hotSpot.graphical.verticalMode = 1; // keep the designed height
+        return fields;
+    }
+    QRVText& Text(int32_t number = 1) { return Object<QRVText>(number); }
+    void SetUp() override {
+        ScrollbarProbe::Received().clear();
+        Log().clear();
+    }
+};
+
+// ---- Record ----
+
+TEST_F(TextObjectTest, ARecordEndingEarlyKeepsTheDefaultsOfTheTailAndDropsTheTextAtAMandatoryField) {
+    qrvbuild::TextObjectFields fields = Fields(0, 0, 100, 50);
+    fields.scrollbar = {1, 16, 5};
+    fields.scrollMode = 2;
+    fields.smoothing = 0;
+    const qrvbuild::FieldWriter whole = qrvbuild::TextObjectData(fields);
+    const size_t size = whole.Size();
+    const struct {
+        size_t cut;
+        bool kept;
+        uint8_t smoothing;
+        int32_t scrollMode;
+        bool scrollbarLinked;
+    } cases[] = {
+        {0, true, 0, 2, true},
+        {1, true, 1, 2, true},            // no smoothing byte
+        {2, true, 1, 0, true},            // no scroll mode either
+        {2 + 24, true, 1, 0, false},      // no codes: all zero
+        {2 + 24 + 4, false, 0, 0, false}, // no link count: the text is dropped
+    };
+    int32_t number = 1;
+    for (const auto& c : cases)
+        qrvbuild::AddTextObject(AddPage(number++), 1, fields, whole.Truncated(size - c.cut));
+    Play();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_EQ(m_app->Goto(int32_t(i) + 1), 1);
+        EXPECT_EQ(HasObject(1), cases[i].kept) << "cut " << cases[i].cut;
+        if (!cases[i].kept)
+            continue;
+        QRVText::QRVTextProperties& p = Text().GetTextProperties();
+        EXPECT_EQ(p.m_Smoothing, cases[i].smoothing) << "cut " << cases[i].cut;
+        EXPECT_EQ(p.m_ScrollMode, cases[i].scrollMode) << "cut " << cases[i].cut;
+        EXPECT_EQ(!p.m_ScrollbarCode.IsNone(), cases[i].scrollbarLinked) << "cut " << cases[i].cut;
+    }
+}
+
+TEST_F(TextObjectTest, WithTheContentAbsentNoTextFieldIsReadAndNothingOfTheTextIsDrawn) {
+    qrvbuild::TextObjectFields fields = Fields(10, 10, 110, 60);
+    fields.hotSpot.graphical.contentAbsent = 1;
+    qrvbuild::AddTextObject(AddPage(1), 1, fields, qrvbuild::FieldWriter());
+    Show();
+    EXPECT_EQ(Text().GetTextProperties().m_InputFlags, 0x8Eu) << "constructed";
+    EXPECT_EQ(Text().GetTextProperties().m_Smoothing, 1);
+    for (int32_t x = 10; x < 110; x += 3)
+        EXPECT_EQ(PagePixel(x, 20), RGB(255, 255, 255));
+}
+
+TEST_F(TextObjectTest, TheConstructedRecordFollowsItsContentAndShowsLinksInTheirColours) {
+    QRVText::QRVTextProperties constructed;
+    EXPECT_EQ(constructed.m_HorizontalMode, 1);
+    EXPECT_EQ(constructed.m_VerticalMode, 2);
+    EXPECT_EQ(constructed.m_InputFlags, 0x8Eu);
+    EXPECT_EQ(constructed.m_TabWidth, 30);
+    COLORREF colour = 0;
+    ASSERT_TRUE(constructed.LinkStyleOf(QRVText::kNormal).GetColor(colour));
+    EXPECT_EQ(colour, 0x6464C8u);
+    ASSERT_TRUE(constructed.LinkStyleOf(QRVText::kOver).GetColor(colour));
+    EXPECT_EQ(colour, 0x64C864u);
+    ASSERT_TRUE(constructed.LinkStyleOf(QRVText::kPressed).GetColor(colour));
+    EXPECT_EQ(colour, 0xC86464u);
+    EXPECT_FALSE(constructed.LinkStyleOf(QRVText::kInactive).GetColor(colour));
+    ASSERT_TRUE(constructed.m_HighlightStyle.GetColor(colour));
+    EXPECT_EQ(colour, 0x6464FFu);
+}
+
+// ---- Margins and drawing ----
+
+TEST_F(TextObjectTest, ABorderChildSetsTheMarginsAndTheTextStaysInside) {
+    qrvbuild::TextObjectFields fields = Fields(20, 10, 180, 90);
+    qrvbuild::RtfParagraph heading = Paragraph("Heading");
+    heading.runs[0].bold = true;
+    heading.runs[0].colour = RGB(200, 0, 0);
+    fields.rtf = qrvbuild::RtfDocument({heading, Paragraph("A paragraph of plain words.")});
+    qrvbuild::FolderBuilder& text = qrvbuild::AddTextObject(AddPage(1), 1, fields);
+    qrvbuild::BorderFields border;
+    border.graphical.left = 20, border.graphical.top = 10, border.graphical.right = 180,
+    border.graphical.bottom = 90;
+    border.kind = 1; // a plain line
+    border.width = 4;
+    border.colour1 = 0;
+    qrvbuild::AddBorder(text, 2, border);
+    Show();
+    EXPECT_EQ(Text().GetMarginX(), 4 + 3);
+    EXPECT_EQ(Text().GetMarginY(), 4 + 3);
+    // Red heading pixels begin inside the margin, none in the margin strip itself.
+    bool red = false;
+    for (int32_t y = 10 + 7; y < 10 + 7 + 20; ++y)
+        for (int32_t x = 20 + 7; x < 100; ++x)
+            red = red || PagePixel(x, y) == RGB(200, 0, 0);
+    EXPECT_TRUE(red);
+    for (int32_t x = 24; x < 27; ++x)
+        for (int32_t y = 14; y < 86; ++y)
+            ASSERT_NE(PagePixel(x, y), RGB(200, 0, 0)) << x << "," << y;
+}
+
+TEST_F(TextObjectTest, TheHeightForAWidthIsTheTextsHeightPlusTheMargins) {
+    qrvbuild::TextObjectFields fields = Fields(0, 0, 200, 40);
+    fields.rtf = qrvbuild::RtfDocument({Paragraph("one two three four five six seven eight nine ten")});
+    qrvbuild::AddTextObject(AddPage(1), 1, fields);
+    Show();
+    const int32_t wide = Text().GetHeightForWidth(2000);
+    const int32_t narrow = Text().GetHeightForWidth(60);
+    EXPECT_GT(wide, 0);
+    EXPECT_GE(narrow, 3 * wide) << "the words wrap onto several lines";
+    int32_t width = 0, height = 0;
+    Text().GetSize(width, height);
+    EXPECT_EQ(width, 200) << "the layout size is restored";
+}
+
+// ---- Variable references ----
+
+TEST_F(TextObjectTest, AReferenceShowsNothingUntilItsVariableExistsAndThenItsValue) {
+    qrvbuild::TextObjectFields fields = Fields(0, 0, 200, 40);
+    qrvbuild::RtfParagraph line = Paragraph("Hello, ");
+    qrvbuild::RtfRun reference("[name]");
+    reference.tagIds = {0xFFFFFFFFu};
+    line.runs.push_back(reference);
+    fields.rtf = qrvbuild::RtfDocument({line});
+    qrvbuild::AddTextObject(AddPage(1), 1, fields);
+    Show();
+    auto shownText = [&] {
+        std::string shown;
+        for (const auto* l = Text().GetFirstLine(); l; l = l->m_Next)
+            for (const auto* run = l->m_FirstRun; run; run = run->m_Next)
+                shown += run->m_Text;
+        return shown;
+    };
+    Text().GetTextHeight();
+    EXPECT_EQ(shownText(), "Hello, \n");
+    m_app->GetVariableList()->FindOrCreate("NAME")->SetText("Ada");
+    Repaint();
+    Text().GetTextHeight();
+    EXPECT_EQ(shownText(), "Hello, Ada\n") << "found regardless of case once it exists";
+    std::string model;
+    for (const auto* run = Text().GetFirstRun(); run; run = run->m_Next)
+        model += run->m_Text;
+    EXPECT_EQ(model, "Hello, [name]\n") << "the model keeps the reference";
+}
+
+// ---- Scrolling ----
+
+class TextScrollTest : public TextObjectTest {
+protected:
+    // Twenty short paragraphs in a text 100 pixels high, linked to the probe (1,92,2).
+    QRVText& ShowLongText(uint32_t textFlags = 0x1) {
+        qrvbuild::TextObjectFields fields = Fields(0, 0, 150, 100);
+        std::vector<qrvbuild::RtfParagraph> paragraphs;
+        for (int i = 0; i < 20; ++i)
+            paragraphs.push_back(Paragraph("Line " + std::to_string(i)));
+        fields.rtf = qrvbuild::RtfDocument(paragraphs);
+        fields.textFlags = textFlags;
+        fields.scrollbar = {1, ScrollbarProbe::kKind, 2};
+        qrvbuild::FolderBuilder& page = AddPage(1);
+        qrvbuild::AddTextObject(page, 1, fields);
+        qrvbuild::GraphicalObjectFields probe;
+        probe.left = 160, probe.right = 170;
+        AddGraphical(page, ScrollbarProbe::kKind, 2, probe);
+        Show();
+        return Text();
+    }
+    int32_t ScrollY() {
+        int32_t x = 0, y = 0;
+        Text().GetScrollPosition(x, y);
+        return y;
+    }
+};
+
+TEST_F(TextScrollTest, EnteringAndEveryScrollTellTheScrollBarItsPositionAndProportion) {
+    QRVText& text = ShowLongText();
+    const int32_t height = text.GetTextHeight();
+    const int32_t lineHeight = text.GetLineTop(1);
+    SendCode(1, 604);
+    ASSERT_FALSE(ScrollbarProbe::Received().empty());
+    const QRVScrollbarObjectAction first = ScrollbarProbe::Received().back();
+    EXPECT_EQ(first.GetActionCode(), 600u);
+    EXPECT_EQ(first.m_flags, 0x300);
+    EXPECT_DOUBLE_EQ(first.m_proportion, 100.0 / height);
+    EXPECT_EQ(ScrollY(), lineHeight);
+    EXPECT_DOUBLE_EQ(ScrollbarProbe::Received().back().m_position, double(lineHeight) / (height - 100));
+    SendCode(1, 512);
+    EXPECT_EQ(ScrollY(), height - 100) << "the last line, held to the end";
+    SendCode(1, 511);
+    EXPECT_EQ(ScrollY(), 0);
+    SendCode(1, 605);
+    const int32_t page = ScrollY();
+    EXPECT_GT(page, 0);
+    EXPECT_LE(page, 100);
+    SendCode(1, 602);
+    EXPECT_EQ(ScrollY(), 0);
+}
+
+TEST_F(TextScrollTest, TheScrollBarsPositionScrollsByTheFractionOfTheRangeHeldInsideIt) {
+    QRVText& text = ShowLongText();
+    const int32_t range = text.GetTextHeight() - 100;
+    const struct {
+        double position;
+        int32_t y;
+    } cases[] = {{0.5, int32_t(range * 0.5)}, {1.0, range}, {1.7, range}, {-0.3, 0}, {std::nan(""), 0}};
+    for (const auto& c : cases) {
+        QRVScrollbarObjectAction bar;
+        bar.SetTarget(text.GetCode());
+        bar.SetActionCode(607);
+        bar.m_position = c.position;
+        EXPECT_TRUE(Send(bar));
+        EXPECT_EQ(ScrollY(), c.y) << c.position;
+    }
+}
+
+TEST_F(TextScrollTest, ParagraphAndScrollModeActionsMoveByParagraphs) {
+    QRVText& text = ShowLongText();
+    SendCode(1, 507);
+    EXPECT_EQ(ScrollY(), text.GetLineTop(1));
+    SendCode(1, 609); // scroll mode 0: a line
+    EXPECT_EQ(ScrollY(), text.GetLineTop(2));
+    SendCode(1, 506);
+    EXPECT_EQ(ScrollY(), text.GetLineTop(1));
+    SendCode(1, 608);
+    EXPECT_EQ(ScrollY(), 0);
+    SendCode(1, 601);
+    EXPECT_EQ(ScrollY(), 0) << "nothing above the first line";
+}
+
+TEST_F(TextObjectTest, APositionOnATextShorterThanItsAreaNeverScrollsAboveTheTop) {
+    qrvbuild::AddTextObject(AddPage(1), 1, Fields(0, 0, 150, 100));
+    Show();
+    QRVScrollbarObjectAction bar;
+    bar.SetTarget(Text().GetCode());
+    bar.SetActionCode(607);
+    bar.m_position = 1.0;
+    EXPECT_TRUE(Send(bar));
+    int32_t x = 0, y = 0;
+    Text().GetScrollPosition(x, y);
+    EXPECT_EQ(y, 0);
+}
+
+class TextSectionTest : public TextObjectTest {};
+
+TEST_F(TextSectionTest, EmptyParagraphsCutTheTextIntoSectionsThatActionsSwitch) {
+    qrvbuild::TextObjectFields fields = Fields(0, 0, 150, 100);
+    fields.textFlags = 0x1 | 0x2;
+    fields.rtf = qrvbuild::RtfDocument({Paragraph("First section"), Paragraph(""), Paragraph("Second")});
+    qrvbuild::AddTextObject(AddPage(1), 1, fields);
+    Show();
+    QRVText& text = Text();
+    EXPECT_EQ(text.GetSectionCount(), 2);
+    EXPECT_EQ(text.GetCurrentSection(), 0);
+    SendCode(1, 507);
+    EXPECT_EQ(text.GetCurrentSection(), 1);
+    SendCode(1, 604);
+    EXPECT_EQ(text.GetCurrentSection(), 1) << "no third section";
+    SendCode(1, 502);
+    EXPECT_EQ(text.GetCurrentSection(), 0);
+}
+
+// ---- Highlighting ----
+
+class TextHighlightTest : public TextObjectTest {
+protected:
+    QRVText& ShowSteps() {
+        qrvbuild::TextObjectFields fields = Fields(0, 0, 200, 60);
+        qrvbuild::RtfParagraph line;
+        const char* words[] = {"One ", "two ", "three"};
+        for (uint32_t i = 0; i < 3; ++i) {
+            qrvbuild::RtfRun run(words[i]);
+            run.tagIds = {10 + i};
+            line.runs.push_back(run);
+        }
+        fields.rtf = qrvbuild::RtfDocument({line});
+        fields.stepTags = {10, 11, 12};
+        fields.stepEndTimes = {100, 250, 400};
+        fields.sound = {1, StandInSound::kKind, 2};
+        qrvbuild::FolderBuilder& page = AddPage(1);
+        qrvbuild::AddTextObject(page, 1, fields);
+        qrvbuild::GraphicalObjectFields sound;
+        sound.left = 190, sound.right = 195, sound.top = 90, sound.bottom = 95;
+        AddGraphical(page, StandInSound::kKind, 2, sound);
+        Show();
+        return Text();
+    }
+    // Whether the word of the step's tag shows in the highlight colour.
+    bool Highlighted(uint32_t tag) {
+        static constexpr int32_t kStarts[] = {0, 4, 8, 13};
+        const size_t i = tag - 10;
+        RECT a, b;
+        Text().GetCaretRect(a, 2 * kStarts[i]);
+        Text().GetCaretRect(b, 2 * kStarts[i + 1]);
+        return ShowsColour(RGB(0xFF, 0x64, 0x64), a.left, a.top, b.left, a.bottom);
+    }
+};
+
+TEST_F(TextHighlightTest, StepsFollowTheSoundsStartOnTheClockAndTheLastOneClears) {
+    QRVText& text = ShowSteps();
+    SendCode(1, 200);
+    Run(10);
+    EXPECT_EQ(Log().front(), "sound plays");
+    EXPECT_TRUE(text.IsHighlightArmed());
+    EXPECT_TRUE(Highlighted(10));
+    Run(100);
+    EXPECT_FALSE(Highlighted(10));
+    EXPECT_TRUE(Highlighted(11)) << "the first step ended at 100 ms";
+    Run(150);
+    EXPECT_TRUE(Highlighted(12));
+    Run(160);
+    EXPECT_FALSE(Highlighted(12)) << "the last step's end clears the highlight";
+    EXPECT_FALSE(text.IsHighlightArmed());
+}
+
+TEST_F(TextHighlightTest, StopEndsTheHighlightAndTellsTheSound) {
+    QRVText& text = ShowSteps();
+    SendCode(1, 200);
+    Run(10);
+    ASSERT_TRUE(Highlighted(10));
+    SendCode(1, 201);
+    Run(10);
+    EXPECT_FALSE(Highlighted(10));
+    EXPECT_FALSE(text.IsHighlightArmed());
+    EXPECT_EQ(Log().back(), "sound stops");
+}
+
+TEST_F(TextHighlightTest, AStepWhoseEndHasPassedIsPostedAtOnce) {
+    QRVText& text = ShowSteps();
+    SendCode(1, 200);
+    Run(10);
+    ASSERT_TRUE(Highlighted(10));
+    // The clock jumps past every step's end: each step still comes, promptly, not after 49 days.
+    m_harness.Advance(1000);
+    Run(20);
+    EXPECT_FALSE(text.IsHighlightArmed());
+    EXPECT_FALSE(Highlighted(12));
+}
+
+} // namespace
+} // namespace objecttest
