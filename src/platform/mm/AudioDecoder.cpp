@@ -17,8 +17,17 @@ namespace {
 constexpr size_t kSampleFramesPerPacket = 4096;
 constexpr uint32_t kMaxLayer3FrameSamples = 1152;
 
-AVCodecID CodecOfTag(WORD tag) {
-    switch (tag) {
+AVCodecID CodecOfFormat(const WAVEFORMATEX& format) {
+    switch (format.wFormatTag) {
+    case WAVE_FORMAT_PCM:
+        // Only the widths a device cannot take: 24- and 32-bit samples are brought down to 16 bits.
+        return format.wBitsPerSample == 24   ? AV_CODEC_ID_PCM_S24LE
+               : format.wBitsPerSample == 32 ? AV_CODEC_ID_PCM_S32LE
+                                             : AV_CODEC_ID_NONE;
+    case WAVE_FORMAT_IEEE_FLOAT:
+        return format.wBitsPerSample == 32   ? AV_CODEC_ID_PCM_F32LE
+               : format.wBitsPerSample == 64 ? AV_CODEC_ID_PCM_F64LE
+                                             : AV_CODEC_ID_NONE;
     case WAVE_FORMAT_ADPCM:
         return AV_CODEC_ID_ADPCM_MS;
     case WAVE_FORMAT_ALAW:
@@ -37,7 +46,8 @@ AVCodecID CodecOfTag(WORD tag) {
 }
 
 bool IsSampleCodec(WORD tag) {
-    return tag == WAVE_FORMAT_ALAW || tag == WAVE_FORMAT_MULAW;
+    return tag == WAVE_FORMAT_ALAW || tag == WAVE_FORMAT_MULAW || tag == WAVE_FORMAT_PCM ||
+           tag == WAVE_FORMAT_IEEE_FLOAT;
 }
 
 // Our formats carry rates and channel counts that a device could play; the codec checks the rest.
@@ -91,6 +101,8 @@ uint32_t SamplesPerBlock(const WAVEFORMATEX& f) {
     switch (f.wFormatTag) {
     case WAVE_FORMAT_ALAW:
     case WAVE_FORMAT_MULAW:
+    case WAVE_FORMAT_PCM:
+    case WAVE_FORMAT_IEEE_FLOAT:
         return 1;
     case WAVE_FORMAT_IMA_ADPCM: {
         // A 4-byte header per channel (holding the first sample), then codes of wBitsPerSample bits.
@@ -316,7 +328,7 @@ std::unique_ptr<KAudioDecoder> KAudioDecoder::Create(const WAVEFORMATEX* format,
     if (!format || !HasSaneShape(*format) || !IsIntegerPcmFormat(output) ||
         (output.wBitsPerSample != 8 && output.wBitsPerSample != 16))
         return nullptr;
-    const AVCodecID id = CodecOfTag(format->wFormatTag);
+    const AVCodecID id = CodecOfFormat(*format);
     if (id == AV_CODEC_ID_NONE)
         return nullptr;
     SilenceCodecLog();

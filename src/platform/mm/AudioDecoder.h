@@ -1,4 +1,5 @@
-// The one decoder of compressed wave formats: MS and IMA ADPCM, A-law, mu-law, GSM 6.10 and MPEG layer 3,
+// The one decoder of compressed wave formats: MS and IMA ADPCM, A-law, mu-law, GSM 6.10 and MPEG layer 3
+// (and of 24-bit, 32-bit and floating-point PCM, which devices do not take),
 // decoded by libavcodec and brought to integer PCM (8 or 16 bits, any rate and channel count) by
 // libswresample. The wave mapper plays these formats through it; the compression manager converts with it.
 #pragma once
@@ -11,6 +12,7 @@
 #include <vector>
 
 #define WAVE_FORMAT_ADPCM 0x0002
+#define WAVE_FORMAT_IEEE_FLOAT 0x0003
 #define WAVE_FORMAT_ALAW 0x0006
 #define WAVE_FORMAT_MULAW 0x0007
 #define WAVE_FORMAT_IMA_ADPCM 0x0011

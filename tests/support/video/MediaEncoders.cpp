@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -197,7 +198,14 @@ bool EncodeAudioTrack(const std::string& name, const std::vector<int16_t>& sampl
     CodecPtr codec(avcodec_alloc_context3(encoder));
     codec->sample_rate = rate;
     av_channel_layout_default(&codec->ch_layout, channels);
-    codec->sample_fmt = mp3 ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_S16;
+    codec->sample_fmt = AV_SAMPLE_FMT_S16;
+    for (const AVSampleFormat* f = encoder->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f) {
+        if (*f == AV_SAMPLE_FMT_S16 || *f == AV_SAMPLE_FMT_S16P) {
+            codec->sample_fmt = *f;
+            break;
+        }
+    }
+    const bool planar = av_sample_fmt_is_planar(codec->sample_fmt);
     codec->bit_rate = mp3 ? 64000 : 0;
     if (avcodec_open2(codec.get(), encoder, nullptr) < 0) {
         return false;
@@ -217,7 +225,7 @@ bool EncodeAudioTrack(const std::string& name, const std::vector<int16_t>& sampl
         for (int i = 0; i < frame->nb_samples; ++i) {
             for (int c = 0; c < channels; ++c) {
                 const int16_t v = i < n ? samples[(at + size_t(i)) * size_t(channels) + size_t(c)] : 0;
-                if (mp3) {
+                if (planar) {
                     reinterpret_cast<int16_t*>(frame->data[c])[i] = v;
                 } else {
                     reinterpret_cast<int16_t*>(frame->data[0])[i * channels + c] = v;
