@@ -23,6 +23,7 @@ const ClassCode kPlayerClasses[] = {
     {1, 0},  // QRVPlayerBackground
     {1, 2},  // QRVPlayerButton
     {1, 3},  // QRVPlayerImage
+    {1, 4},  // QRVPlayerText
     {1, 6},  // QRVPlayerImage
     {1, 7},  // QRVPlayerSimpleHotSpot
     {1, 9},  // QRVPlayerBorder

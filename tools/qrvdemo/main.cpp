@@ -2,6 +2,7 @@
 #include "qrvdemo/DemoCursor.h"
 #include "qrvdemo/DemoPictureFormats.h"
 #include "qrvdemo/DemoPictures.h"
+#include "qrvdemo/DemoText.h"
 #include "qrvdemo/PublicationRootWriter.h"
 #include "support/builder/EffectWriters.h"
 #include "support/pictures/PictureWriters.h"
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
     score.firstPage = qrvdemo::ScoreReport("score.txt", builder.Version());
     // Chapters of their own files come between the Transitions and the Score, each on page numbers of
     // its own.
-    fields.chapters = {welcome, tour, notes, pictures, services, transitions, score};
+    fields.chapters = {welcome, tour, notes, pictures, services, transitions, qrvdemo::DemoTextChapter(),
+                       score};
     for (size_t i = 0; i + 1 < fields.chapters.size(); ++i)
         fields.chapters[i].continuesTo = fields.chapters[i + 1].pages.front();
     for (DemoChapter& chapter : fields.chapters) {
@@ -125,8 +127,9 @@ int main(int argc, char** argv) {
     // The Pictures chapter's files lie beside the publication too.
     const std::filesystem::path directory = std::filesystem::path(argv[1]).parent_path();
     if (!qrvdemo::WriteDemoPictureFiles(directory.empty() ? "." : directory.string()) ||
-        !qrvdemo::WriteDemoFormatFiles(directory.empty() ? "." : directory.string())) {
-        std::fprintf(stderr, "qrvdemo: cannot write the picture files beside %s\n", argv[1]);
+        !qrvdemo::WriteDemoFormatFiles(directory.empty() ? "." : directory.string()) ||
+        !qrvdemo::WriteDemoTextFont(directory.empty() ? "." : directory.string())) {
+        std::fprintf(stderr, "qrvdemo: cannot write the picture and font files beside %s\n", argv[1]);
         return 1;
     }
     // The text the Services page's Read me opens, beside the publication.

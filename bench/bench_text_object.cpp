@@ -1,0 +1,113 @@
+// An 800x600 page with a text of 2,000 characters: one character typed into it as an input field, with
+// the relayout, the redraw and the copy to the window that follow.
+#include "events/QRVActionKinds.h"
+#include "events/QRVNoticeActions.h"
+#include "model/QRVPageInstance.h"
+#include "model/QRVPlayerPublication.h"
+#include "objects/QRVText.h"
+#include "player/QRVPlayerApp.h"
+#include "player/QRVPlayerView.h"
+#include "qrvdemo/PublicationRootWriter.h"
+#include "support/builder/ModelWriters.h"
+#include "support/builder/PageWriters.h"
+#include "support/builder/PublicationBuilder.h"
+#include "support/builder/TextObjectWriters.h"
+#include "support/headless/Harness.h"
+#include "support/player/LoadedPlayerApp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string TwoThousandCharacters() {
+    std::string text;
+    while (text.size() < 2000)
+        text += "The quick brown fox jumps over the lazy dog, and the dog sleeps on. ";
+    return text.substr(0, 2000);
+}
+
+// One 800x600 page holding a multi-line input field (1,4,1) of 2,000 characters, 400 pixels wide.
+std::string WriteTextPage() {
+    qrvbuild::PublicationBuilder builder;
+    qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(builder.Root(), 24);
+    qrvbuild::PublicationPropertiesFields properties;
+    properties.width = 800;
+    properties.height = 600;
+    qrvbuild::AddPublicationProperties(publication, properties,
+                                       qrvbuild::PublicationPropertiesData(properties));
+    qrvbuild::FolderBuilder& chapter = qrvbuild::AddChapter(
+        publication, 1, qrvbuild::ChapterPropertiesData(qrvbuild::ChapterPropertiesFields()), {});
+    qrvbuild::PageFields pageFields;
+    pageFields.right = 800;
+    pageFields.bottom = 600;
+    qrvbuild::FolderBuilder& page = qrvbuild::AddPage(chapter, 1, qrvbuild::PageData(pageFields));
+    qrvbuild::TextObjectFields text;
+    text.hotSpot.graphical.left = 40, text.hotSpot.graphical.top = 40;
+    text.hotSpot.graphical.right = 440, text.hotSpot.graphical.bottom = 560;
+    text.hotSpot.graphical.verticalMode = 1;
+    qrvbuild::RtfParagraph paragraph;
+    paragraph.runs.push_back(qrvbuild::RtfRun(TwoThousandCharacters()));
+    text.rtf = qrvbuild::RtfDocument({paragraph});
+    text.inputFlags = 0x1 | 0x2 | 0x4 | 0x8 | 0x40;
+    qrvbuild::AddTextObject(page, 1, text);
+    const std::string path = "/tmp/qrv_bench_text_object.qrv";
+    builder.WriteFile(path);
+    return path;
+}
+
+QRVText* FindText(QRVPlayerView& view) {
+    QRVText* found = nullptr;
+    view.GetPageInstance()->ForEachObject([&](QRVObject& object) {
+        if (!found)
+            found = dynamic_cast<QRVText*>(&object);
+    });
+    return found;
+}
+
+// Each iteration types one character in the middle of the text; every 100 characters the text is put
+// back, outside the timing, so that it stays at 2,000 characters.
+void BM_TypeCharacter(benchmark::State& state) {
+    KHeadlessHarness harness;
+    LoadedPlayerApp app;
+    const std::string path = WriteTextPage();
+    if (!app.Load(path) || app.Goto(1) == 0 || app.GetViews().empty()) {
+        state.SkipWithError("the page could not be shown");
+        return;
+    }
+    QRVPlayerView& view = *app.GetViews().front();
+    QRVText* text = FindText(view);
+    if (!text) {
+        state.SkipWithError("no text on the page");
+        return;
+    }
+    const std::string original = TwoThousandCharacters();
+    auto reset = [&] {
+        text->SelectAll();
+        text->InsertString(original.c_str());
+        text->TakeFocus();
+        text->SetCaret(2 * 1000);
+        view.Update();
+    };
+    reset();
+    int typed = 0;
+    for (auto _ : state) {
+        view.DispatchKeyAction(QRVKeyboardObjectAction::kCharacter, 'x', 0);
+        view.Update();
+        if (++typed == 100) {
+            state.PauseTiming();
+            reset();
+            typed = 0;
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_TypeCharacter)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
