@@ -389,11 +389,20 @@ void QRVText::LoadExternalText() {
     KXString path;
     if (child->GetResource() == 0 || !child->LockResource())
         return;
+    // The whole item as one block.
     QRVResourceManager* manager = g_pQRVApp ? g_pQRVApp->GetResourceManager() : nullptr;
+    QRVResource* item = manager ? manager->FindResource(child->GetResource()) : nullptr;
     void* memory = nullptr;
     uint32_t size = 0;
-    if (manager)
-        manager->GetFirstBlockInfo(child->GetResource(), memory, size);
+    if (item) {
+        const uint32_t whole = manager->GetResourceSize(child->GetResource());
+        const uint32_t handle =
+            manager->GetBlockHandle(child->GetResource(), item->GetKey0(), item->GetKey1(), 0, whole, false);
+        uint32_t offset = 0;
+        if (!handle || !manager->GetBlockInfo(handle, memory, size, offset) || offset != 0)
+            memory = nullptr;
+        size = std::min(size, whole);
+    }
     child->ResolvePath(path);
     const std::string name = path.GetBuffer() ? path.GetBuffer() : "";
     const auto endsWith = [&](const char* extension) {
@@ -503,24 +512,36 @@ void QRVText::Paint(const QRVRect& clip, QRVGraphicsContext& context) {
     DrawText(context);
 }
 
-// The text goes into a bitmap of the clipped area that first takes the surface's pixels, then back.
+// The text goes into a bitmap of the clipped area that first takes the surface's pixels, then back; a
+// surface with a coverage mask has its mask go the same way, so the text stays covered.
 void QRVText::DrawSmoothly(const QRVRect& clip, QRVGraphicsContext& context) {
     QRVRect area;
     if (!area.SetIntersection(clip, GetBounds()))
         return;
-    QRVOffscreenBitmap bitmap(area.GetWidth(), area.GetHeight(), context.GetMainDC());
-    if (!bitmap.IsValid()) {
+    const int32_t w = area.GetWidth(), h = area.GetHeight();
+    QRVOffscreenBitmap bitmap(w, h, context.GetMainDC());
+    std::unique_ptr<QRVOffscreenBitmap> mask;
+    if (context.GetMaskDC())
+        mask = std::make_unique<QRVOffscreenBitmap>(w, h, context.GetMaskDC());
+    if (!bitmap.IsValid() || (mask && !mask->IsValid())) {
         DrawText(context);
         return;
     }
-    QRVGraphicsContext& offscreen = *bitmap.GetContext();
     const POINT origin = context.GetOrigin();
-    BitBlt(bitmap.GetDC(), 0, 0, area.GetWidth(), area.GetHeight(), context.GetMainDC(), area.left - origin.x,
-           area.top - origin.y, SRCCOPY);
+    const int32_t x = area.left - origin.x, y = area.top - origin.y;
+    QRVGraphicsContext& offscreen = *bitmap.GetContext();
+    BitBlt(bitmap.GetDC(), 0, 0, w, h, context.GetMainDC(), x, y, SRCCOPY);
+    if (mask) {
+        BitBlt(mask->GetDC(), 0, 0, w, h, context.GetMaskDC(), x, y, SRCCOPY);
+        offscreen.SetMaskDC(mask->GetDC());
+    }
     offscreen.SetOrigin(area.left, area.top);
     DrawText(offscreen);
-    BitBlt(context.GetMainDC(), area.left - origin.x, area.top - origin.y, area.GetWidth(), area.GetHeight(),
-           bitmap.GetDC(), 0, 0, SRCCOPY);
+    BitBlt(context.GetMainDC(), x, y, w, h, bitmap.GetDC(), 0, 0, SRCCOPY);
+    if (mask) {
+        offscreen.SetMaskDC(HDC());
+        BitBlt(context.GetMaskDC(), x, y, w, h, mask->GetDC(), 0, 0, SRCCOPY);
+    }
 }
 
 void QRVText::DrawText(QRVGraphicsContext& context) {

@@ -13,6 +13,7 @@
 #include "player/QRVPlayerView.h"
 #include "render/QRVFX.h"
 #include "render/QRVGraphicsContext.h"
+#include "resources/QRVResourceManager.h"
 #include "support/builder/ModelWriters.h"
 #include "support/builder/ObjectWriters.h"
 #include "support/builder/PageWriters.h"
@@ -130,6 +131,8 @@ public:
     QRVPlayerView* View() { return GetViews().empty() ? nullptr : GetViews()[0].get(); }
     // The update controller's run, as the main loop makes it when a timed object is due.
     void Update() { GetUpdateController()->Run(); }
+    // Outside media are read through a resource manager, as the player's start-up makes one.
+    void UseResourceManager() { m_ResourceManager = std::make_unique<QRVResourceManager>(); }
 };
 
 // One chapter (0,2,1) of pages of 200 x 100 whose objects the test adds.

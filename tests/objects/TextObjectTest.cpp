@@ -5,11 +5,15 @@
 #include "events/QRVNoticeActions.h"
 #include "model/QRVVariableList.h"
 #include "objects/QRVText.h"
+#include "platform/WinUser.h"
 #include "resources/QRVClassRegistry.h"
 #include "support/builder/DecorationWriters.h"
+#include "support/builder/ResourceWriters.h"
 #include "support/builder/TextObjectWriters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace objecttest {
 namespace {
@@ -189,6 +193,76 @@ TEST_F(TextObjectTest, TheHeightForAWidthIsTheTextsHeightPlusTheMargins) {
     int32_t width = 0, height = 0;
     Text().GetSize(width, height);
     EXPECT_EQ(width, 200) << "the layout size is restored";
+}
+
+// ---- Outside text ----
+
+TEST_F(TextObjectTest, AnOutsideFileGivesTheTextByItsExtensionComparedAsWritten) {
+    const struct {
+        std::string file, bytes, shown;
+    } cases[] = {
+        {"notes.txt", "one\r\ntwo\rX\n\rend\n", "one\ntwoX\nend\n"}, // CR LF, LF CR and LF: one line end each
+        {"notes.RTF", "{\\rtf1 raw}", "{\\rtf1 raw}"},               // not ".rtf": plain text
+        {"notes.rtf", qrvbuild::RtfDocument({Paragraph("From RTF")}), "From RTF"},
+        {"notes.doc", "ignored", "Designed"},
+    };
+    int32_t number = 1;
+    for (const auto& c : cases) {
+        std::ofstream(m_directory / c.file, std::ios::binary) << c.bytes;
+        qrvbuild::TextObjectFields fields = Fields(0, 0, 200, 90);
+        fields.rtf = qrvbuild::RtfDocument({Paragraph("Designed")});
+        fields.externalText = {4, 0, 5};
+        qrvbuild::FolderBuilder& text = qrvbuild::AddTextObject(AddPage(number++), 1, fields);
+        qrvbuild::AddExternalResourceObject(text, 5, {c.file, 1, 1});
+    }
+    Play().UseResourceManager();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_EQ(m_app->Goto(int32_t(i) + 1), 1);
+        std::string model;
+        for (const auto* run = Text().GetFirstRun(); run; run = run->m_Next)
+            model += run->m_Text;
+        if (!model.empty() && model.back() == '\n')
+            model.pop_back();
+        EXPECT_EQ(model, cases[i].shown) << cases[i].file << " (less the text's final line end)";
+    }
+}
+
+// With the system's font smoothing on, a text with its own surface draws through an off-screen bitmap;
+// our text is never anti-aliased, so the pixels are those of the direct drawing.
+TEST_F(TextObjectTest, SmoothDrawingGivesTheSamePixelsAsDirectDrawing) {
+    for (int32_t page = 1; page <= 2; ++page) {
+        qrvbuild::TextObjectFields fields = Fields(10, 10, 190, 90);
+        qrvbuild::RtfRun run("Smooth or not, the same", "Arial", 12, true);
+        run.colour = RGB(0, 0, 160);
+        qrvbuild::RtfParagraph paragraph;
+        paragraph.runs = {run};
+        fields.rtf = qrvbuild::RtfDocument({paragraph});
+        fields.scrollbar = {1, 16, 9}; // a linked scroll bar gives the text a surface of its own
+        qrvbuild::AddTextObject(AddPage(page, 0x00E0E0E0), 1, fields);
+    }
+    Play();
+    auto pixels = [&] {
+        std::vector<COLORREF> shown;
+        for (int32_t y = 10; y < 40; ++y)
+            for (int32_t x = 10; x < 190; ++x)
+                shown.push_back(PagePixel(x, y));
+        return shown;
+    };
+    BOOL off = FALSE, on = TRUE;
+    SystemParametersInfoA(SPI_SETFONTSMOOTHING, off, nullptr, 0);
+    ASSERT_EQ(m_app->Goto(1), 1);
+    Repaint();
+    EXPECT_FALSE(Text().IsSmoothDrawing());
+    const std::vector<COLORREF> direct = pixels();
+    SystemParametersInfoA(SPI_SETFONTSMOOTHING, on, nullptr, 0);
+    ASSERT_EQ(m_app->Goto(2), 1);
+    Repaint();
+    EXPECT_TRUE(Text().IsSmoothDrawing());
+    EXPECT_TRUE(Text().HasOwnSurfaces());
+    const std::vector<COLORREF> smooth = pixels();
+    SystemParametersInfoA(SPI_SETFONTSMOOTHING, off, nullptr, 0);
+    EXPECT_EQ(smooth, direct);
+    EXPECT_NE(std::count(direct.begin(), direct.end(), RGB(0, 0, 160)), 0) << "the text shows";
 }
 
 // ---- Variable references ----
