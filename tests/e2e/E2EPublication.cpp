@@ -63,7 +63,7 @@ long TimeOfLine(const std::string& line) {
 
 bool Publication::Write(const std::string& path) const {
     qrvbuild::PublicationBuilder builder(kFileVersion);
-    qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(builder.Root(), 24);
+    qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(builder.Root(), 24, {}, {}, containerLibrary);
     qrvbuild::AddPublicationProperties(publication, properties,
                                        qrvbuild::PublicationPropertiesData(properties));
     for (const Chapter& chapter : chapters) {
@@ -199,7 +199,7 @@ void PlayerTest::SetUp() {
 void PlayerTest::Play(const Publication& publication, const std::string& script) {
     const std::string path = ShotPath("publication.qrv");
     ASSERT_TRUE(publication.Write(path));
-    m_Run = RunPlayer({path}, script, m_Directory.string(), QRV_PLAYER_BINARY, m_Environment);
+    m_Run = RunPlayer({path}, script, m_Directory.string(), m_Program, m_Environment);
 }
 
 std::vector<uint32_t> PlayerTest::ColoursAt(const Publication& publication, const std::vector<long>& times,

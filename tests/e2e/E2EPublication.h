@@ -51,6 +51,8 @@ struct Publication {
     std::vector<Chapter> chapters;
     // Media stored in the compiled file: top-level folder number and its data.
     std::map<uint32_t, std::vector<uint8_t>> media;
+    // Whether the publication asks for its container library beside the player.
+    bool containerLibrary = false;
 
     // The compiled file; false when it could not be written.
     bool Write(const std::string& path) const;
@@ -120,6 +122,8 @@ protected:
     std::filesystem::path m_Directory;
     // Variables ("NAME=value") that the runs get besides the log and the script.
     std::vector<std::string> m_Environment;
+    // The player the runs start: the built one, or a copy of it placed elsewhere.
+    std::string m_Program = QRV_PLAYER_BINARY;
     PlayerRun m_Run;
 };
 

@@ -108,6 +108,30 @@ TEST_F(KioskTest, TheCoverShowsCentredForAtLeastTwoSecondsAndGoesWithTheFirstPag
     EXPECT_NE(e2e::ShotPixel(ShotPath("after.png"), 512, 384), kBlue);
 }
 
+TEST_F(KioskTest, ASixteenColourCoverWithAShortColourTableShowsOnAnEightBitScreen) {
+    // Three colours of sixteen stored (black, blue, red): the left half blue, the right half red.
+    InternalPicture picture;
+    picture.width = 300;
+    picture.height = 200;
+    picture.bits = 4;
+    picture.coloursUsed = 3;
+    picture.colours = {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0};
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < 200; ++y) {
+        rows.insert(rows.end(), 75, 0x11);
+        rows.insert(rows.end(), 75, 0x22);
+    }
+    picture.frames = {{{InternalRect{0, 0, 300, 200, false, rows, ""}}}};
+    e2e::Publication publication = Kiosk();
+    publication.properties.flags = 0x30;
+    publication.media[1] = WriteInternalPicture(picture);
+    m_Environment.push_back("QRV_SCREEN=1024x768x8");
+    Play(publication, "100 shot " + ShotPath("cover.png") + " screen\n1000 end\n");
+    EXPECT_EQ(m_Run.exitStatus, 0);
+    EXPECT_EQ(e2e::ShotPixel(ShotPath("cover.png"), 400, 384), kBlue);
+    EXPECT_EQ(e2e::ShotPixel(ShotPath("cover.png"), 600, 384), kRed);
+}
+
 TEST_F(KioskTest, TheStartUpPasswordClosesTheCoverFirst) {
     e2e::Publication publication = Kiosk();
     publication.properties.flags = 0x30;

@@ -103,7 +103,7 @@ FolderBuilder& AddChapter(FolderBuilder& publication, int32_t number, const Fiel
 
 FolderBuilder& AddPublicationFolder(FolderBuilder& root, uint32_t colourDepth,
                                     const std::vector<uint32_t>& palette,
-                                    const std::string& searchDictionary) {
+                                    const std::string& searchDictionary, bool containerLibrary) {
     FolderBuilder& publication = root.NamedClass(kPublicationCategory, kPublicationKind);
     FieldWriter data;
     data.U32(colourDepth);
@@ -121,7 +121,7 @@ FolderBuilder& AddPublicationFolder(FolderBuilder& root, uint32_t colourDepth,
     for (char byte : searchDictionary)
         dictionary.U8(static_cast<uint8_t>(byte));
     publication.AnonymousRecord(dictionary);
-    publication.AnonymousRecord(FieldWriter().U8(0)); // no container library
+    publication.AnonymousRecord(FieldWriter().U8(containerLibrary ? 1 : 0));
     return publication;
 }
 

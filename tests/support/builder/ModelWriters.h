@@ -89,10 +89,10 @@ FolderBuilder& AddChapter(FolderBuilder& publication, int32_t number, const Fiel
                           const std::vector<int32_t>& pageNumbers);
 
 // The publication's folder in the root folder, keyed by its class: colour depth (and the palette's
-// colours when given, as 0x00rrggbb), an empty search dictionary and no container library.
-// The search dictionary's bytes go into their own record (none when empty).
+// colours when given, as 0x00rrggbb), the search dictionary and whether the publication asks for its
+// container library. The search dictionary's bytes go into their own record (none when empty).
 FolderBuilder& AddPublicationFolder(FolderBuilder& root, uint32_t colourDepth,
                                     const std::vector<uint32_t>& palette = {},
-                                    const std::string& searchDictionary = {});
+                                    const std::string& searchDictionary = {}, bool containerLibrary = false);
 
 } // namespace qrvbuild
