@@ -32,6 +32,7 @@ struct KWindowNotice {
     RECT clientRect; // screen coordinates of the client area
     RECT innerRect;  // screen coordinates of the client area with the scroll bars: what the surface holds
     bool visible = false;
+    bool topmost = false; // WS_EX_TOPMOST: stays above the windows that are not
 };
 
 // A cursor picture from a file: 32-bit pixels 0xAARRGGBB, top-down, with its hot spot. Pixels a cursor

@@ -517,6 +517,7 @@ KWindowNotice NoticeFor(const KWindow* w) {
     RECT frame = n.windowRect;
     n.innerRect = Offset(inner, frame.left, frame.top);
     n.visible = IsVisibleOnScreen(w);
+    n.topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
     return n;
 }
 
@@ -1063,6 +1064,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     if (!w) {
         return FALSE;
     }
+    const bool wasTopmost = (w->exStyle & WS_EX_TOPMOST) != 0;
     if (!(flags & SWP_NOZORDER)) {
         std::vector<HWND>& siblings = SiblingsOf(w);
         RemoveFrom(siblings, hwnd);
@@ -1088,6 +1090,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         r = SizedRect(w, r.left, r.top, width, height);
     }
     PlaceWindow(w, r, !(flags & SWP_NOREDRAW));
+    // A window shown on the display keeps above the others there too once it becomes topmost.
+    if (wasTopmost != ((w->exStyle & WS_EX_TOPMOST) != 0) && w->shownIndex >= 0)
+        WinSys().backend->WindowMoved(NoticeFor(w));
     if (flags & SWP_SHOWWINDOW) {
         ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     } else if (flags & SWP_HIDEWINDOW) {

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -253,6 +254,90 @@ TEST(SdlBackendInput, PointerPlacesAreOnTheVirtualScreenAtTheZoom) {
     const std::vector<std::string> expected = {"move 50 34 0", "press 38 32 1", "wheel 45 35 -240",
                                                "close 5 0 0"};
     EXPECT_EQ(sink.calls, expected);
+}
+
+// The colour at (x, y) of pixels read from a window.
+KColour PixelAt(const KSurface& shown, int x, int y) {
+    const uint8_t* p = shown.Row(y) + 3 * x;
+    return KColour{p[0], p[1], p[2]};
+}
+
+bool operator==(const KColour& a, const KColour& b) {
+    return a.b == b.b && a.g == b.g && a.r == b.r;
+}
+
+TEST(SdlBackendScreen, AWindowCoveringTheVirtualScreenFillsTheDesktopScaledToFit) {
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    if (desktop.w != 1280 || desktop.h != 1024)
+        GTEST_SKIP() << "written for a 1280x1024 display, as CI's Xvfb has";
+    // The virtual screen of 1024 x 768 shows 1280 x 960 on the desktop, 32 rows of black above and below.
+    ResetWindowSystem(CreateSdlBackend(KBackendConfig{}), KScreenInfo{});
+    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    KBackend& backend = GetBackend();
+    const HWND full(11u), other(12u);
+    KWindowNotice covering = ShownWindow(full, RECT{0, 0, 1024, 768});
+    covering.windowRect = covering.innerRect;
+    backend.WindowShown(covering);
+    backend.WindowShown(ShownWindow(other, RECT{100, 100, 300, 200}));
+    KSurface surface = MakeSurface(1024, 768);
+    Fill(surface, RECT{0, 0, 512, 768}, KColour{0, 0, 0xFF});
+    Fill(surface, RECT{512, 0, 1024, 768}, KColour{0xFF, 0, 0});
+    Fill(surface, RECT{100, 100, 200, 200}, KColour{0, 0xFF, 0});
+    RECT all{0, 0, 1024, 768};
+    backend.Present(full, surface, &all, 1);
+    // The display makes the window full-screen in its own time; the backend shows it again then.
+    KRecordingSink sink;
+    for (int i = 0; i < 20; ++i) {
+        backend.PumpInput(sink);
+        SDL_Delay(10);
+    }
+    KSurface shown;
+    ASSERT_TRUE(ReadSdlWindowPixels(backend, full, shown));
+    ASSERT_EQ(shown.width, 1280);
+    ASSERT_EQ(shown.height, 1024);
+    EXPECT_TRUE(PixelAt(shown, 640, 10) == (KColour{0, 0, 0})) << "black above";
+    EXPECT_TRUE(PixelAt(shown, 640, 1000) == (KColour{0, 0, 0})) << "black below";
+    EXPECT_TRUE(PixelAt(shown, 10, 33) == (KColour{0, 0, 0xFF}));
+    EXPECT_TRUE(PixelAt(shown, 1270, 990) == (KColour{0xFF, 0, 0}));
+    EXPECT_TRUE(PixelAt(shown, 187, 32 + 187) == (KColour{0, 0xFF, 0})) << "(150, 150) of the screen";
+    EXPECT_TRUE(PixelAt(shown, 260, 32 + 260) == (KColour{0, 0, 0xFF})) << "(208, 208) of the screen";
+
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_Window* otherWindow = nullptr;
+    for (Uint32 id = 1; id < 1000 && !otherWindow; ++id)
+        if (SDL_Window* found = SDL_GetWindowFromID(id);
+            found && !(SDL_GetWindowFlags(found) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+            otherWindow = found;
+    ASSERT_NE(otherWindow, nullptr);
+    SDL_GetWindowPosition(otherWindow, &x, &y);
+    SDL_GetWindowSize(otherWindow, &w, &h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{125, 157, 250, 125}))
+        << "placed and scaled alike";
+
+    sink.calls.clear();
+    for (const auto& [px, py] : {std::pair{640, 512}, std::pair{5, 10}}) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        for (Uint32 id = 1; id < 1000; ++id)
+            if (SDL_Window* found = SDL_GetWindowFromID(id);
+                found && (SDL_GetWindowFlags(found) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+                e.motion.windowID = id;
+        e.motion.x = px;
+        e.motion.y = py;
+        SDL_PushEvent(&e);
+    }
+    backend.PumpInput(sink);
+    const std::vector<std::string> expected = {"move 512 384 0", "move 4 -18 0"};
+    EXPECT_EQ(sink.calls, expected) << "pointer positions are mapped back";
+
+    // Once no window covers the screen, the others show where they are again.
+    backend.WindowHidden(covering);
+    SDL_GetWindowPosition(otherWindow, &x, &y);
+    SDL_GetWindowSize(otherWindow, &w, &h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{100, 100, 200, 100}));
+    backend.WindowDestroyed(covering);
+    backend.WindowDestroyed(ShownWindow(other, RECT{100, 100, 300, 200}));
 }
 
 // Filled in by the timer that runs inside the message box's modal loop.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -44,6 +45,14 @@ struct KSdlWindow {
     int textureWidth = 0;
     int textureHeight = 0;
     RECT client; // on the virtual screen, where the window system believes it is
+    RECT frame;  // the same with its frame
+    bool shown = false;
+    bool fullScreen = false;
+    // How the client area shows in the SDL window: each virtual pixel zoom SDL pixels wide, the first one
+    // at (offsetX, offsetY).
+    double zoom = 1;
+    int offsetX = 0;
+    int offsetY = 0;
 
     ~KSdlWindow() {
         if (texture)
@@ -64,11 +73,6 @@ int Height(const RECT& r) {
 
 bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-// Floor division, so that points left of or above a window during a drag stay outside it.
-LONG DivideDown(int value, int by) {
-    return value >= 0 ? value / by : -((-value + by - 1) / by);
 }
 
 RECT ClipToSurface(const RECT& r, const KSurface& surface) {
@@ -103,6 +107,30 @@ SDL_SystemCursor SystemCursorFor(uint32_t id) {
     }
     // IDC_ARROW, and the ones SDL has no picture for (IDC_UPARROW, IDC_HELP, IDC_ICON).
     return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+// Where the virtual screen shows on the desktop while a window covers all of it: scaled to fit with its
+// proportions, centred, black around it.
+struct KScreenMapping {
+    double zoom = 1;
+    int originX = 0;
+    int originY = 0;
+};
+
+bool CoversScreen(const RECT& frame, int width, int height) {
+    return frame.left <= 0 && frame.top <= 0 && frame.right >= width && frame.bottom >= height;
+}
+
+KScreenMapping FitScreenOnDesktop(int screenWidth, int screenHeight, int desktopWidth, int desktopHeight) {
+    KScreenMapping m;
+    m.zoom = std::min(double(desktopWidth) / screenWidth, double(desktopHeight) / screenHeight);
+    m.originX = int((desktopWidth - screenWidth * m.zoom) / 2);
+    m.originY = int((desktopHeight - screenHeight * m.zoom) / 2);
+    return m;
+}
+
+int Scaled(int value, double zoom) {
+    return int(std::lround(value * zoom));
 }
 
 class KSdlBackend : public KBackend {
@@ -187,14 +215,17 @@ public:
         KSdlWindow* w = Find(notice.hwnd);
         if (!w)
             w = Create(notice);
-        else
-            Place(*w, notice);
+        Note(*w, notice);
+        w->shown = true;
+        PlaceAll();
         SDL_ShowWindow(w->window);
     }
 
     void WindowMoved(const KWindowNotice& notice) override {
-        if (KSdlWindow* w = Find(notice.hwnd))
-            Place(*w, notice);
+        if (KSdlWindow* w = Find(notice.hwnd)) {
+            Note(*w, notice);
+            PlaceAll();
+        }
     }
 
     void WindowTitleChanged(const KWindowNotice& notice) override {
@@ -203,11 +234,17 @@ public:
     }
 
     void WindowHidden(const KWindowNotice& notice) override {
-        if (KSdlWindow* w = Find(notice.hwnd))
+        if (KSdlWindow* w = Find(notice.hwnd)) {
+            w->shown = false;
             SDL_HideWindow(w->window);
+            PlaceAll();
+        }
     }
 
-    void WindowDestroyed(const KWindowNotice& notice) override { windows_.erase(notice.hwnd.id); }
+    void WindowDestroyed(const KWindowNotice& notice) override {
+        windows_.erase(notice.hwnd.id);
+        PlaceAll();
+    }
 
     void Present(HWND topLevel, const KSurface& surface, const RECT* rects, size_t count) override {
         KSdlWindow* w = Find(topLevel);
@@ -263,11 +300,13 @@ public:
             bool inside =
                 screen.x >= c.left && screen.x < c.right && screen.y >= c.top && screen.y < c.bottom;
             if (inside && (SDL_GetWindowFlags(w->window) & SDL_WINDOW_SHOWN)) {
-                SDL_WarpMouseInWindow(w->window, (screen.x - c.left) * scale_, (screen.y - c.top) * scale_);
+                SDL_WarpMouseInWindow(w->window, w->offsetX + Scaled(screen.x - c.left, w->zoom),
+                                      w->offsetY + Scaled(screen.y - c.top, w->zoom));
                 return;
             }
         }
-        SDL_WarpMouseGlobal(screen.x * scale_, screen.y * scale_);
+        const KScreenMapping m = mapping_.value_or(KScreenMapping{double(scale_), 0, 0});
+        SDL_WarpMouseGlobal(m.originX + Scaled(screen.x, m.zoom), m.originY + Scaled(screen.y, m.zoom));
     }
 
     // MessageBeep asks for no frequency (0): its own short tone; Beep gives its frequency and duration.
@@ -300,8 +339,10 @@ public:
         if (!w || !w->texture)
             return false;
         Render(*w);
-        pixels.width = w->textureWidth * scale_;
-        pixels.height = w->textureHeight * scale_;
+        // The whole SDL window: the client area at its zoom, and what lies around it when it covers the
+        // desktop.
+        if (SDL_GetRendererOutputSize(w->renderer, &pixels.width, &pixels.height) != 0)
+            return false;
         pixels.stride = KSurface::StrideFor(pixels.width);
         pixels.pixels.assign(static_cast<size_t>(pixels.stride) * pixels.height, 0);
         SDL_Rect all{0, 0, pixels.width, pixels.height};
@@ -332,6 +373,8 @@ private:
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (SameRect(notice.windowRect, notice.innerRect))
             flags |= SDL_WINDOW_BORDERLESS;
+        if (notice.topmost)
+            flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         w->window = SDL_CreateWindow(TitleFromCp1252(notice.title).c_str(), notice.innerRect.left * scale_,
                                      notice.innerRect.top * scale_, Width(notice.innerRect) * scale_,
                                      Height(notice.innerRect) * scale_, flags);
@@ -346,11 +389,61 @@ private:
         return made;
     }
 
-    void Place(KSdlWindow& w, const KWindowNotice& notice) {
+    // What the window system says of the window; placing it on the desktop follows in PlaceAll.
+    void Note(KSdlWindow& w, const KWindowNotice& notice) {
         w.client = notice.innerRect;
-        SDL_SetWindowPosition(w.window, w.client.left * scale_, w.client.top * scale_);
-        SDL_SetWindowSize(w.window, Width(w.client) * scale_, Height(w.client) * scale_);
+        w.frame = notice.windowRect;
+        SDL_SetWindowAlwaysOnTop(w.window, notice.topmost ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowTitle(w.window, TitleFromCp1252(notice.title).c_str());
+    }
+
+    // While a shown window covers the whole virtual screen (a full-screen publication, at the display mode
+    // it asked for or not), the virtual screen is mapped onto the desktop: that window fills the desktop
+    // with black around the screen's picture, and the others are placed and scaled alike. Otherwise each
+    // window shows where it is at the backend's own zoom.
+    void PlaceAll() {
+        const int screenWidth = std::max(1, GetSystemMetrics(SM_CXSCREEN));
+        const int screenHeight = std::max(1, GetSystemMetrics(SM_CYSCREEN));
+        KSdlWindow* cover = nullptr;
+        for (auto& [id, w] : windows_)
+            if (w->shown && CoversScreen(w->frame, screenWidth, screenHeight))
+                cover = w.get();
+        SDL_DisplayMode desktop{};
+        mapping_.reset();
+        if (cover && SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+            mapping_ = FitScreenOnDesktop(screenWidth, screenHeight, desktop.w, desktop.h);
+            desktopWidth_ = desktop.w;
+            desktopHeight_ = desktop.h;
+        }
+        for (auto& [id, w] : windows_)
+            Place(*w, w.get() == cover);
+    }
+
+    void Place(KSdlWindow& w, bool coversScreen) {
+        const bool fullScreen = coversScreen && mapping_;
+        if (fullScreen != w.fullScreen) {
+            // The window first takes the desktop's place itself: without a window manager (a bare X
+            // server) nobody else would resize it.
+            if (fullScreen) {
+                SDL_SetWindowPosition(w.window, 0, 0);
+                SDL_SetWindowSize(w.window, desktopWidth_, desktopHeight_);
+            }
+            SDL_SetWindowFullscreen(w.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            w.fullScreen = fullScreen;
+        }
+        if (fullScreen) {
+            w.zoom = mapping_->zoom;
+            w.offsetX = mapping_->originX + Scaled(w.client.left, w.zoom);
+            w.offsetY = mapping_->originY + Scaled(w.client.top, w.zoom);
+            return;
+        }
+        const KScreenMapping m = mapping_.value_or(KScreenMapping{double(scale_), 0, 0});
+        w.zoom = m.zoom;
+        w.offsetX = w.offsetY = 0;
+        SDL_SetWindowPosition(w.window, m.originX + Scaled(w.client.left, m.zoom),
+                              m.originY + Scaled(w.client.top, m.zoom));
+        SDL_SetWindowSize(w.window, std::max(1, Scaled(Width(w.client), m.zoom)),
+                          std::max(1, Scaled(Height(w.client), m.zoom)));
     }
 
     void MakeTexture(KSdlWindow& w, int width, int height) {
@@ -381,11 +474,14 @@ private:
     }
 
     void Render(KSdlWindow& w) {
+        // The whole window, at the size it has now: SDL learns of a change of size only from the event
+        // queue, which a full-screen switch outruns.
+        SDL_RenderSetViewport(w.renderer, nullptr);
         SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
         SDL_RenderClear(w.renderer);
         if (!w.texture)
             return;
-        SDL_Rect zoomed{0, 0, w.textureWidth * scale_, w.textureHeight * scale_};
+        SDL_Rect zoomed{w.offsetX, w.offsetY, Scaled(w.textureWidth, w.zoom), Scaled(w.textureHeight, w.zoom)};
         SDL_RenderCopy(w.renderer, w.texture, nullptr, &zoomed);
     }
 
@@ -399,8 +495,11 @@ private:
         return cursor;
     }
 
+    // From SDL's pixels in the window back to the virtual screen; points left of or above the client area
+    // (during a drag) stay outside it.
     POINT ToScreen(const KSdlWindow& w, int x, int y) const {
-        return POINT{w.client.left + DivideDown(x, scale_), w.client.top + DivideDown(y, scale_)};
+        return POINT{w.client.left + LONG(std::floor((x - w.offsetX) / w.zoom)),
+                     w.client.top + LONG(std::floor((y - w.offsetY) / w.zoom))};
     }
 
     void HandleKey(const SDL_KeyboardEvent& key, KInputSink& sink) {
@@ -471,6 +570,7 @@ private:
             sink.FocusChanged(w->hwnd, false);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: // as on a switch to full screen, which the display makes later
             Render(*w);
             SDL_RenderPresent(w->renderer);
             break;
@@ -512,6 +612,8 @@ private:
     }
 
     int scale_;
+    std::optional<KScreenMapping> mapping_; // while a window covers the virtual screen
+    int desktopWidth_ = 0, desktopHeight_ = 0;
     Uint32 wakeEvent_ = 0;
     std::atomic<bool> wakePending_{false};
     std::optional<SDL_Event> held_; // taken off the queue by WaitForInput, handed out by the next pump
