@@ -1,6 +1,7 @@
 #include "media/KXAVIAudioDecoder.h"
 
 #include "platform/mm/AudioDecoder.h"
+#include "platform/winsys/EventLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,6 +107,8 @@ bool KXAVIAudioDecoder::ProbeBlockSamples() {
     HACMSTREAM probe = nullptr;
     if (acmStreamOpen(&probe, nullptr, m_sourceFormat, &m_pcmFormat, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME) !=
         MMSYSERR_NOERROR) {
+        // A sound format we have no decoder for plays silently, noted once in the log.
+        LogEvent(KLogRecord("error").Str("what", "avi_sound").Int("format_tag", m_sourceFormat->wFormatTag));
         return false;
     }
     const bool sequential = SamplesPerBlock(*m_sourceFormat) == 0;

@@ -4,6 +4,8 @@
 #include "support/video/AviWriter.h"
 #include "support/video/MediaEncoders.h"
 
+#include "platform/winsys/EventLog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -250,6 +252,30 @@ TEST(KXAVI, RefusesFilesWithoutUsableStreams) {
     }
     KXAVI missing;
     EXPECT_FALSE(missing.Open((::testing::TempDir() + "missing.avi").c_str(), 24));
+}
+
+TEST(KXAVI, ACodecWeLackIsNamedInOneErrorLine) {
+    std::vector<std::string> lines;
+    SetEventLogCapture([&](const std::string& line) { lines.push_back(line); });
+    AviFileSpec video;
+    video.video = RawVideo(2);
+    video.video->compression = mmioFOURCC('X', 'V', 'I', 'D');
+    KXAVI avi;
+    EXPECT_FALSE(avi.Open(WriteTemp("xvid.avi", video).c_str(), 24));
+    AviFileSpec sound;
+    sound.video = RawVideo(2);
+    sound.audio = CountingPcm(16, 1, 11025, 1000);
+    sound.audio->format[0] = 0x34; // format tag 0x1234
+    sound.audio->format[1] = 0x12;
+    ASSERT_TRUE(avi.Open(WriteTemp("odd-sound.avi", sound).c_str(), 24));
+    std::vector<uint8_t> buffer(100);
+    uint32_t bytes = 100;
+    EXPECT_FALSE(avi.ReadAudio(0, buffer.data(), bytes));
+    SetEventLogCapture(nullptr);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\"error\""), std::string::npos);
+    EXPECT_NE(lines[0].find("XVID"), std::string::npos);
+    EXPECT_NE(lines[1].find("\"format_tag\":4660"), std::string::npos) << lines[1];
 }
 
 TEST(KXAVI, SoundOnlyOpensWithoutAFrameImageOrFormat) {

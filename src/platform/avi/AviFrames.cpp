@@ -131,17 +131,19 @@ bool FrameDecoder::Init(const BITMAPINFOHEADER* wanted) {
     std::memcpy(&m_Source, format.data(), kHeaderBytes);
     const int64_t height = m_Source.biHeight;
     m_SourceTopDown = height < 0;
-    if (!AviFrameWithinCaps(m_Source.biWidth, height < 0 ? -height : height, 32) || m_Stream.chunks.empty()) {
-        return false;
-    }
-    m_Width = m_Source.biWidth;
-    m_Height = int32_t(height < 0 ? -height : height);
-
     m_OutBits = wanted ? wanted->biBitCount : 24;
     if ((wanted && wanted->biCompression != BI_RGB) ||
         (m_OutBits != 8 && m_OutBits != 16 && m_OutBits != 24 && m_OutBits != 32)) {
         return false;
     }
+    // Frames beyond the caps, as stored or as given out, and streams without frames are refused here.
+    const int64_t rows = height < 0 ? -height : height;
+    if (!AviFrameWithinCaps(m_Source.biWidth, rows, std::max<int>(m_Source.biBitCount, m_OutBits)) ||
+        m_Stream.chunks.empty()) {
+        return false;
+    }
+    m_Width = m_Source.biWidth;
+    m_Height = int32_t(rows);
 
     // The colour table follows the header in the stored format (biSize tells where).
     m_Palettised = m_Source.biBitCount > 0 && m_Source.biBitCount <= 8;

@@ -50,4 +50,14 @@ TEST(Acm, OpensOnlyWhatTheDecoderTakes) {
     EXPECT_EQ(acmStreamOpen(&stream, nullptr, &pcm24, &pcm24, nullptr, 0, 0, 0), ACMERR_NOTPOSSIBLE);
     EXPECT_EQ(acmStreamOpen(nullptr, nullptr, &pcm24, &pcm16, nullptr, 0, 0, ACM_STREAMOPENF_QUERY), MMSYSERR_NOERROR);
     EXPECT_FALSE(stream);
+    // GSM 6.10 has a decoder only: it is found, its output is not looked at.
+    std::vector<uint8_t> gsm(sizeof(WAVEFORMATEX) + 2);
+    const WAVEFORMATEX gsmFormat{WAVE_FORMAT_GSM610, 1, 8000, 1625, 65, 0, 2};
+    std::memcpy(gsm.data(), &gsmFormat, sizeof(gsmFormat));
+    gsm[sizeof(WAVEFORMATEX)] = 0x40; // 320 samples a block
+    gsm[sizeof(WAVEFORMATEX) + 1] = 0x01;
+    const WAVEFORMATEX mono = MakePcmFormat(8000, 16, 1);
+    EXPECT_EQ(acmStreamOpen(nullptr, nullptr, reinterpret_cast<const WAVEFORMATEX*>(gsm.data()), &mono, nullptr, 0, 0,
+                            ACM_STREAMOPENF_QUERY),
+              MMSYSERR_NOERROR);
 }

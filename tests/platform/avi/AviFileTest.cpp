@@ -356,6 +356,15 @@ TEST(AviFile, EveryNamedCompressionFindsItsDecoder) {
                            "IV41", "IV50", "mrle", "RLE8", "RLE4"};
     for (const char* code : named) {
         EXPECT_NE(AviVideoDecoderName(Fourcc(code)), "") << code;
+        // The decoder is there and opens for a stream of that compression (frames are not looked at).
+        AviVideoTrack track = RawTrack(24);
+        track.compression = Fourcc(code);
+        track.bitCount = std::string(code).find("RLE") != std::string::npos ? 8 : 24;
+        Opened o;
+        ASSERT_TRUE(Open(WithVideo(track), o));
+        PGETFRAME frames = AVIStreamGetFrameOpen(o.video, nullptr);
+        EXPECT_NE(frames, nullptr) << code;
+        AVIStreamGetFrameClose(frames);
     }
     EXPECT_EQ(AviVideoDecoderName(BI_RLE8), "msrle");
     EXPECT_EQ(AviVideoDecoderName(BI_RLE4), "msrle");
