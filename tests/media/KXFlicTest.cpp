@@ -272,3 +272,41 @@ TEST(KXFlic, AFliGoesOnAfterItsFirstFrameAndAFileWithoutRingFrameRestarts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(KXFlic, AWrittenAnimationPlaysBackItsPicturesAndWrapsToTheFirst) {
+    const uint16_t width = 37, height = 5;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int k = 0; k < 6; ++k) {
+        std::vector<uint8_t> p(size_t(width) * height);
+        for (size_t i = 0; i < p.size(); ++i) {
+            p[i] = uint8_t((i % width) < 20 ? k : (i * 7 + size_t(k)) % 251);
+        }
+        pictures.push_back(p);
+    }
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 256; ++i) {
+        rgb.insert(rgb.end(), {uint8_t(i), uint8_t(i / 2), uint8_t(255 - i)});
+    }
+    const FlicBytes file = WriteFlc(width, height, 40, rgb, pictures);
+    KXFlic flic;
+    ASSERT_TRUE(flic.Open(file.data(), uint32_t(file.size())));
+    uint32_t count = 0, time = 0;
+    flic.GetTiming(count, time);
+    EXPECT_EQ(count, 6u);
+    EXPECT_EQ(time, 40000u);
+    EXPECT_EQ(Colour(flic, 200).rgbBlue, 55);
+    int32_t t = -1;
+    for (uint32_t n : {0u, 1u, 2u, 3u, 4u, 5u, 0u, 3u, 1u}) {
+        ASSERT_TRUE(flic.DecodeFrame(n, t));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(*flic.GetFrameImage()->GetPixelAddress(x, y), pictures[n][size_t(y) * width + size_t(x)])
+                    << "frame " << n << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -69,4 +69,59 @@ FlicBytes FlicFile(const FlicHeader& h, const std::vector<FlicBytes>& frames, bo
     return out;
 }
 
+namespace {
+
+// One row as byte runs: repeats of up to 127 (positive count), other bytes in literals of up to 127.
+void PutByteRunRow(FlicBytes& out, const uint8_t* row, int width) {
+    out.push_back(0); // the packet count, which readers take from the width
+    for (int x = 0; x < width;) {
+        int same = 1;
+        while (x + same < width && same < 127 && row[x + same] == row[x]) {
+            ++same;
+        }
+        if (same >= 3) {
+            out.push_back(uint8_t(same));
+            out.push_back(row[x]);
+            x += same;
+            continue;
+        }
+        int literal = 0;
+        while (x + literal < width && literal < 127) {
+            const int at = x + literal;
+            if (at + 2 < width && row[at] == row[at + 1] && row[at] == row[at + 2]) {
+                break;
+            }
+            ++literal;
+        }
+        out.push_back(uint8_t(-literal));
+        out.insert(out.end(), row + x, row + x + literal);
+        x += literal;
+    }
+}
+
+} // namespace
+
+FlicBytes WriteFlc(uint16_t width, uint16_t height, uint32_t speedMs, const std::vector<uint8_t>& paletteRgb,
+                   const std::vector<std::vector<uint8_t>>& pictures) {
+    FlicBytes palette;
+    PutWord(palette, 1);
+    PutBytes(palette, {0, 0});
+    palette.insert(palette.end(), paletteRgb.begin(), paletteRgb.end());
+    palette.resize(4 + 768, 0);
+    std::vector<FlicBytes> frames;
+    for (size_t i = 0; i <= pictures.size(); ++i) {
+        const std::vector<uint8_t>& picture = pictures[i % pictures.size()];
+        FlicBytes run;
+        for (int y = 0; y < height; ++y) {
+            PutByteRunRow(run, &picture[size_t(y) * width], width);
+        }
+        frames.push_back(FlicFrame({FlicChunk(4, palette), FlicChunk(15, run)}));
+    }
+    FlicHeader header;
+    header.width = width;
+    header.height = height;
+    header.speed = speedMs;
+    return FlicFile(header, frames, true);
+}
+
 } // namespace qrvtest

@@ -30,6 +30,11 @@ FlicBytes FlicFrame(const std::vector<FlicBytes>& chunks);
 // offset names the second frame given.
 FlicBytes FlicFile(const FlicHeader& header, const std::vector<FlicBytes>& frames, bool ring = false);
 
+// An FLC animation of 8-bit pictures (top-down rows of indices, width bytes each): a 256-colour palette
+// chunk and a byte-run chunk in every frame, and a ring frame that shows the first picture again.
+FlicBytes WriteFlc(uint16_t width, uint16_t height, uint32_t speedMs, const std::vector<uint8_t>& paletteRgb,
+                   const std::vector<std::vector<uint8_t>>& pictures);
+
 // Little-endian pieces for building sub-chunk data.
 void PutWord(FlicBytes& out, uint16_t value);
 void PutBytes(FlicBytes& out, std::initializer_list<int> bytes);
