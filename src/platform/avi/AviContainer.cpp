@@ -156,6 +156,9 @@ private:
     std::vector<std::pair<uint64_t, uint64_t>> m_MoviLists;
     bool m_HaveIdx1 = false;
     ChunkHeader m_Idx1;
+    // A scan for palette changes only (the OpenDML indexes do not list them): data chunks seen per stream.
+    bool m_PalettesOnly = false;
+    std::vector<uint32_t> m_Seen;
 };
 
 void Reader::ReadMainHeader(const ChunkHeader& avih) {
@@ -239,13 +242,18 @@ void Reader::AddChunk(const ChunkHeader& chunk) {
     }
     KAviStreamData& stream = m_C.streams[size_t(number)];
     const char* id = reinterpret_cast<const char*>(&chunk.id);
+    const uint32_t frame = m_PalettesOnly ? m_Seen[size_t(number)] : uint32_t(stream.chunks.size());
     if (id[2] == 'p' && id[3] == 'c') {
         std::vector<uint8_t> data = DataOf(chunk, 4 + 256 * 4);
-        stream.paletteChanges.push_back({uint32_t(stream.chunks.size()), std::move(data)});
+        stream.paletteChanges.push_back({frame, std::move(data)});
         return;
     }
     if (id[0] == 'i' && id[1] == 'x') {
         return; // an OpenDML chunk index, not data
+    }
+    if (m_PalettesOnly) {
+        ++m_Seen[size_t(number)];
+        return;
     }
     stream.chunks.push_back({chunk.data, chunk.size, false});
 }
@@ -429,7 +437,19 @@ bool Reader::Read() {
     }
     // The OpenDML indexes cover every RIFF part; idx1 only the first; without either the movi lists are
     // scanned, and only the first chunk of a compressed stream counts as a key frame.
-    if (ReadOpenDmlIndexes() || (m_HaveIdx1 && ReadIdx1(m_Idx1))) {
+    if (ReadOpenDmlIndexes()) {
+        m_C.hasIndex = true;
+        const bool paletted = std::any_of(m_C.streams.begin(), m_C.streams.end(), [](const KAviStreamData& s) {
+            return s.header.type == mmioFOURCC('v', 'i', 'd', 's') && s.format.size() >= 16 && Word(&s.format[14]) <= 8;
+        });
+        if (paletted) {
+            m_PalettesOnly = true;
+            m_Seen.assign(m_C.streams.size(), 0);
+            for (const auto& [begin, end] : m_MoviLists) {
+                ScanMovi(begin, end, 0);
+            }
+        }
+    } else if (m_HaveIdx1 && ReadIdx1(m_Idx1)) {
         m_C.hasIndex = true;
     } else {
         for (KAviStreamData& stream : m_C.streams) {

@@ -316,9 +316,13 @@ TEST_P(AviFileCases, FramesAtRandomEqualFramesInSequenceAndMatchTheirPictures) {
 INSTANTIATE_TEST_SUITE_P(Files, AviFileCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
-TEST(AviFile, PaletteChangesApplyFromTheFrameTheyPrecede) {
+class AviPaletteChanges : public ::testing::TestWithParam<AviIndex> {};
+
+TEST_P(AviPaletteChanges, ApplyFromTheFrameTheyPrecede) {
     Opened o;
-    ASSERT_TRUE(Open(WithVideo(PaletteChanging()), o));
+    AviFileSpec spec = WithVideo(PaletteChanging(), GetParam());
+    spec.openDmlSplit = 5;
+    ASSERT_TRUE(Open(spec, o));
     BITMAPINFOHEADER request = Request(8);
     PGETFRAME frames = AVIStreamGetFrameOpen(o.video, &request);
     ASSERT_NE(frames, nullptr);
@@ -337,6 +341,8 @@ TEST(AviFile, PaletteChangesApplyFromTheFrameTheyPrecede) {
     EXPECT_EQ(colour(1, 10), (std::vector<int>{greys[10].rgbRed, greys[10].rgbGreen, greys[10].rgbBlue}));
     AVIStreamGetFrameClose(frames);
 }
+
+INSTANTIATE_TEST_SUITE_P(Indexes, AviPaletteChanges, ::testing::Values(AviIndex::Idx1, AviIndex::OpenDml, AviIndex::None));
 
 TEST(AviFile, SixteenBitFramesKeepTheirOwnFormatWhenAskedFor) {
     Opened o;
