@@ -130,6 +130,8 @@ struct CompressedCase {
     int tolerance;
 };
 
+void PrintTo(const CompressedCase& c, std::ostream* out) { *out << c.encoder; }
+
 class KXAVICompressedSound : public ::testing::TestWithParam<CompressedCase> {};
 
 TEST_P(KXAVICompressedSound, DecodesAsLibavcodecDoesInSequenceAndAtAnyPosition) {
