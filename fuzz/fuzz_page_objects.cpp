@@ -1,7 +1,8 @@
 // Reads any bytes as a compiled file whose top-level folder 1 holds a page's object folder (0,4,1), enters
 // the page's objects into a view, locks and preloads their media (outside files from a private directory,
-// records from the same bytes), copies them, and leaves; then shows the page in a run view, where its
-// graphical objects build their surfaces, start, draw and answer the pointer and keys, and leaves again.
+// records from the same bytes), copies them, and leaves; then lays the page out larger and shows it in a
+// run view, where its graphical objects build their surfaces, start, draw and answer the pointer and
+// keys, and leaves again.
 #include "FuzzMemoryFile.h"
 #include "FuzzRunView.h"
 #include "foundation/QRVException.h"
@@ -153,6 +154,9 @@ void UseMedia(QRVPage& page, QRVResourceManager& resources) {
 // The page on a screen: flags and surfaces before the entry, the start, a whole repaint, the pointer over
 // it with every button and a key, the exit.
 void ShowOnScreen(QRVPage& page) {
+    // The objects laid out for a larger page and asked for their content height first.
+    page.SetRect(QRVRect(0, 0, 800, 600));
+    page.GetHeightForWidth(300);
     FuzzRunView view;
     view.ShowPageInstance(page);
     page.AttachToView(view);
@@ -174,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player.Begin(data, size);
     {
         QRVPlayerPage page(QRVObjectCode(0, 4, 1).GetClassWord(), 1);
+        page.GetLayoutManager()->SetDesignRect(QRVRect(0, 0, 640, 480));
         if (ReadPageObjects(*player.GetCompiledFileOpener(), page)) {
             FuzzView view;
             view.ShowPageInstance(page);

@@ -60,6 +60,7 @@ void QRVObject::Read(QRVCompiledFile& file) {
     folder.Open(GetCode(), QRVObjectCode::kKeyLength, false, true, true);
     if (QRVObjectProperties* properties = GetProperties())
         properties->Read(file);
+    OnRecordRead();
     ReadChildren(file);
     folder.Close();
 }

@@ -81,6 +81,8 @@ public:
     QRVPageView* GetView() const { return m_view; }
 
 protected:
+    // Between the record and the children of a read: a kind prepares for its children here.
+    virtual void OnRecordRead() {}
     // The object's events and triggers; null for a kind whose record carries none.
     QRVObjectObjectProperties* GetObjectProperties();
 

@@ -6,6 +6,7 @@
 #include "model/QRVObject.h"
 #include "model/QRVPage.h"
 #include "model/QRVPageView.h"
+#include "objects/QRVGraphicalObjectContainerManager.h"
 #include "resources/QRVResourceManager.h"
 
 namespace {
@@ -32,6 +33,62 @@ QRVPageInstance::QRVPageInstance(QRVPage& page) : m_page(page) {
 QRVPageInstance::~QRVPageInstance() {
     DeleteChildren();
     Unlock();
+}
+
+void QRVPageInstance::SetRect(const QRVRect& rect) {
+    if (QRVGraphicalObjectContainerManager* manager = GetLayoutManager())
+        manager->SetContainerRect(rect);
+    m_rect = rect;
+}
+
+bool QRVPageInstance::IsHeightFromContent() {
+    QRVGraphicalObjectContainerManager* manager = GetLayoutManager();
+    return manager && manager->IsHeightFromContent();
+}
+
+int32_t QRVPageInstance::GetHeightForWidth(int32_t width) {
+    QRVGraphicalObjectContainerManager* manager = GetLayoutManager();
+    return manager ? manager->GetHeightForWidth(width) : -1;
+}
+
+bool QRVPageInstance::IsHorizontallyStretched() {
+    QRVGraphicalObjectContainerManager* manager = GetLayoutManager();
+    return manager && manager->IsHorizontallyStretched();
+}
+
+bool QRVPageInstance::IsVerticallyStretched() {
+    QRVGraphicalObjectContainerManager* manager = GetLayoutManager();
+    return manager && manager->IsVerticallyStretched();
+}
+
+void QRVPageInstance::InsertBefore(QRVRecursiveObjectContainer* child,
+                                   QRVRecursiveObjectContainer* reference) {
+    QRVRecursiveObjectContainer::InsertBefore(child, reference);
+    if (QRVGraphicalObjectContainerManager* manager = GetLayoutManager())
+        manager->ChildInserted(child);
+}
+
+void QRVPageInstance::InsertAfter(QRVRecursiveObjectContainer* child,
+                                  QRVRecursiveObjectContainer* reference) {
+    QRVRecursiveObjectContainer::InsertAfter(child, reference);
+    if (QRVGraphicalObjectContainerManager* manager = GetLayoutManager())
+        manager->ChildInserted(child);
+}
+
+bool QRVPageInstance::RemoveChild(QRVRecursiveObjectContainer* child, bool recursive) {
+    // An object taken out of a deeper container has its guide lines there.
+    const bool direct = child && child->GetParent() == this;
+    const bool removed = QRVRecursiveObjectContainer::RemoveChild(child, recursive);
+    if (removed && direct)
+        if (QRVGraphicalObjectContainerManager* manager = GetLayoutManager())
+            manager->ChildRemoved(child);
+    return removed;
+}
+
+void QRVPageInstance::DeleteObjects() {
+    DeleteChildren();
+    if (QRVGraphicalObjectContainerManager* manager = GetLayoutManager())
+        manager->BuildGuides();
 }
 
 void QRVPageInstance::AttachToView(QRVPageView& view) {

@@ -8,13 +8,12 @@
 
 #include <functional>
 
+class QRVGraphicalObjectContainerManager;
 class QRVObject;
 class QRVPage;
 class QRVPageProperties;
 class QRVPageView;
 
-// The layout of the instance's objects (height from content, stretching) comes with the layout manager;
-// until then the instance only keeps its rectangle.
 class QRVPageInstance : public QRVRecursiveObjectContainer {
 public:
     explicit QRVPageInstance(QRVPage& page);
@@ -25,7 +24,19 @@ public:
     virtual void AttachToView(QRVPageView& view);
     // Every object leaves; the instance forgets the view.
     virtual void DetachFromView(QRVPageView& view);
-    virtual void SetRect(const QRVRect& rect) { m_rect = rect; }
+    // The layout manager lays the objects out for the rectangle, which becomes the instance's own.
+    virtual void SetRect(const QRVRect& rect);
+    // What the view lays the page out by: the answers of the layout manager of the instance's objects.
+    virtual bool IsHeightFromContent();
+    virtual int32_t GetHeightForWidth(int32_t width);
+    virtual bool IsHorizontallyStretched();
+    virtual bool IsVerticallyStretched();
+    // Null for an instance whose page has none.
+    virtual QRVGraphicalObjectContainerManager* GetLayoutManager() { return nullptr; }
+    // Objects inserted or removed join or leave the layout manager's guide lines.
+    void InsertBefore(QRVRecursiveObjectContainer* child, QRVRecursiveObjectContainer* reference) override;
+    void InsertAfter(QRVRecursiveObjectContainer* child, QRVRecursiveObjectContainer* reference) override;
+    bool RemoveChild(QRVRecursiveObjectContainer* child, bool recursive) override;
     // Once per shown page, after its entry transition: the objects start, the auto-start events fire
     // and the timed auto-advance is posted.
     virtual void OnPageEntered();
@@ -45,8 +56,8 @@ public:
     virtual const QRVPageProperties& GetShownProperties() const;
 
 protected:
-    // Unlinks and deletes every object.
-    void DeleteObjects() { DeleteChildren(); }
+    // Unlinks and deletes every object; the layout manager keeps only the page's edges.
+    void DeleteObjects();
     void ForEachDirectObject(const std::function<void(QRVObject&)>& visit);
 
 private:

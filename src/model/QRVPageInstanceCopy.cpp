@@ -14,4 +14,9 @@ QRVPageInstanceCopy::QRVPageInstanceCopy(QRVPage& page)
         if (auto* object = dynamic_cast<QRVObject*>(node))
             InsertAfter(object->Clone(), nullptr);
     }
+    if (QRVGraphicalObjectContainerManager* pageLayout = base.GetLayoutManager())
+        m_layout = std::make_unique<QRVGraphicalObjectContainerManager>(*pageLayout, *this);
+    else
+        m_layout = std::make_unique<QRVGraphicalObjectContainerManager>(*this);
+    m_layout->SetDesignRect(GetPageRect());
 }

@@ -2,6 +2,7 @@
 
 #include "interfaces/QRVApp.h"
 #include "interfaces/QRVPageManager.h"
+#include "model/QRVChapter.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFileFolderGuard.h"
 #include "resources/QRVClassRegistry.h"
@@ -20,7 +21,22 @@ void QRVPlayerPage::Read(QRVCompiledFile& file) {
     QRVFileFolderGuard folder(file);
     folder.Open(GetCode(), QRVObjectCode::kKeyLength, false, true, true);
     m_properties.Read(file);
+    m_layout.SetDesignRect(m_properties.m_Rect);
     folder.Close();
+}
+
+bool QRVPlayerPage::IsHorizontallyStretched() {
+    int32_t width = 0, height = 0;
+    if (const QRVChapter* chapter = GetChapter())
+        chapter->GetSize(width, height);
+    return width != m_properties.m_Rect.GetWidth() && QRVPage::IsHorizontallyStretched();
+}
+
+bool QRVPlayerPage::IsVerticallyStretched() {
+    int32_t width = 0, height = 0;
+    if (const QRVChapter* chapter = GetChapter())
+        chapter->GetSize(width, height);
+    return height != m_properties.m_Rect.GetHeight() && QRVPage::IsVerticallyStretched();
 }
 
 bool QRVPlayerPage::Load() {

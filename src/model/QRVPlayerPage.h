@@ -4,13 +4,14 @@
 
 #include "model/QRVPage.h"
 #include "model/QRVPageProperties.h"
+#include "objects/QRVGraphicalObjectContainerManager.h"
 
 class QRVPlayerPage : public QRVPage {
 public:
-    QRVPlayerPage(uint32_t classWord, int32_t number) : QRVPage(classWord, number) {}
+    QRVPlayerPage(uint32_t classWord, int32_t number) : QRVPage(classWord, number), m_layout(*this) {}
 
-    // The page's folder inside the open chapter folder: the settings only. The objects wait until the
-    // page is first used.
+    // The page's folder inside the open chapter folder: the settings only, whose rectangle the layout
+    // manager designs with. The objects wait until the page is first used.
     void Read(QRVCompiledFile& file) override;
     QRVObjectProperties* GetProperties() override { return &m_properties; }
     const QRVPageProperties& GetPageProperties() const override { return m_properties; }
@@ -18,7 +19,12 @@ public:
     bool Load() override;
     // The page manager hears when the last user lets go.
     void Release() override;
+    // A page as wide (high) as its chapter's size never stretches that way.
+    bool IsHorizontallyStretched() override;
+    bool IsVerticallyStretched() override;
+    QRVGraphicalObjectContainerManager* GetLayoutManager() override { return &m_layout; }
 
 private:
     QRVPageProperties m_properties;
+    QRVGraphicalObjectContainerManager m_layout;
 };

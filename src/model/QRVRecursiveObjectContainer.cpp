@@ -184,10 +184,11 @@ int32_t QRVRecursiveObjectContainer::MoveChild(QRVRecursiveObjectContainer* chil
         return GetChildCount();
     Unlink(child);
     QRVRecursiveObjectContainer* reference = index == -1 ? nullptr : GetChildAt(index);
+    // A move is no insert: the containers that note their inserts (layout guides) see nothing.
     if (reference)
-        InsertBefore(child, reference);
+        QRVRecursiveObjectContainer::InsertBefore(child, reference);
     else
-        InsertAfter(child, nullptr);
+        QRVRecursiveObjectContainer::InsertAfter(child, nullptr);
     return oldIndex;
 }
 

@@ -3,11 +3,13 @@
 #include "events/QRVObjectAction.h"
 #include "events/QRVTrigger.h"
 #include "fx/QRVPlayerFXManager.h"
+#include "interfaces/QRVApp.h"
 #include "model/QRVContainerCursorGuard.h"
 #include "model/QRVPageInstance.h"
 #include "model/QRVPageView.h"
 #include "objects/QRVDragDropController.h"
-#include "interfaces/QRVApp.h"
+#include "objects/QRVFrame.h"
+#include "objects/QRVGraphicalObjectContainerManager.h"
 #include "player/QRVRunView.h"
 #include "render/QRVBitmapGraphicalObjectSurface.h"
 #include "render/QRVFX.h"
@@ -63,6 +65,18 @@ template <class Visit> void QRVGraphicalObject::VisitGraphicalChildren(Visit vis
         if (auto* child = dynamic_cast<QRVGraphicalObject*>(node))
             visit(*child);
     }
+}
+
+std::vector<QRVGraphicalObject*> graphicalChildrenOf(QRVRecursiveObjectContainer& container) {
+    std::vector<QRVGraphicalObject*> children;
+    QRVContainerCursorGuard guard(container);
+    guard.Acquire();
+    for (QRVRecursiveObjectContainer* node = container.GetFirst(guard.GetCursor(), false); node;
+         node = container.GetNext(guard.GetCursor(), false)) {
+        if (auto* child = dynamic_cast<QRVGraphicalObject*>(node))
+            children.push_back(child);
+    }
+    return children;
 }
 
 void QRVGraphicalObject::PostToSelf(uint32_t code, int32_t delayMs) {
@@ -150,14 +164,14 @@ bool QRVGraphicalObject::HandleAction(QRVObjectAction& action, QRVActionContext&
 
 // ---- Page life cycle ----
 
-void QRVGraphicalObject::PlaceAtDesign() {
-    const auto* page = dynamic_cast<const QRVPageInstance*>(GetParent());
-    if (!page)
-        return;
-    const QRVRect& area = page->GetRect();
-    const int32_t left = area.right < area.left ? 0 : area.left;
-    const int32_t top = area.right < area.left ? 0 : area.top;
-    SetBounds(GetGraphicalProperties().m_DesignRect.GetTranslated(left, top));
+void QRVGraphicalObject::PlaceInParent() {
+    QRVGraphicalObjectContainerManager* manager = nullptr;
+    if (auto* page = dynamic_cast<QRVPageInstance*>(GetParent()))
+        manager = page->GetLayoutManager();
+    else if (auto* frame = dynamic_cast<QRVFrame*>(GetParent()))
+        manager = &frame->GetContainerManager();
+    if (manager)
+        manager->PlaceObject(*this);
 }
 
 void QRVGraphicalObject::EnterPageInstance(QRVPageInstance& instance, bool active) {
@@ -170,7 +184,6 @@ void QRVGraphicalObject::EnterPageInstance(QRVPageInstance& instance, bool activ
     ReleasePicture();
     m_surfaceIndex = 0;
     m_parentActive = active;
-    PlaceAtDesign();
     QRVPageView* view = instance.GetView();
     if (view && view->IsScreenView()) {
         const QRVGraphicalObjectProperties& properties = GetGraphicalProperties();
@@ -226,7 +239,7 @@ void QRVGraphicalObject::ShowWithEffect(int32_t depth) {
     if (!IsViewLive()) {
         Show(0);
     } else {
-        PlaceAtDesign();
+        PlaceInParent();
         const bool plain = properties.m_Visible && !properties.m_ShowEffect.NamesEffect() &&
                            properties.m_ShowAnimation.IsNone();
         if (depth == 0 || plain) {

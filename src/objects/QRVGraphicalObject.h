@@ -220,6 +220,8 @@ public:
     QRVGraphicalObject* GetGraphicalParent() const;
 
 protected:
+    // The bounds change and nothing else: no invalidation, no children, no surfaces.
+    void AssignBounds(const QRVRect& rect) { m_bounds = rect; }
     // A plain action with the object's code as target and its view and page codes, after the delay.
     void PostToSelf(uint32_t code, int32_t delayMs);
     // The action (owned from here on) with the object's code as target and its view and page codes.
@@ -232,9 +234,8 @@ protected:
     virtual void StopChildAnimation(const QRVObjectCode& code);
 
 private:
-    // The stand-in of the parent's layout manager: the design rectangle moved by the page's left and
-    // top, for an object directly on a page.
-    void PlaceAtDesign();
+    // The layout manager of the page instance or frame that holds the object places it.
+    void PlaceInParent();
     bool RunEffect(const QRVFXManager::FXParams& reference, int32_t direction);
     // Drawing noticed that a show or hide has ended: one action 21 or 18 to the object.
     void PostEndOfTransition(uint32_t code);
@@ -276,6 +277,9 @@ private:
     bool m_ownsPicture = false;
 };
 
+// The container's direct children that are graphical objects, in child order, taken before the caller
+// works on them.
+std::vector<QRVGraphicalObject*> graphicalChildrenOf(QRVRecursiveObjectContainer& container);
 // Before the entry transition: every object's drawing flags derived again, bottom up, and every sibling
 // of an object that needs an own surface marked for one.
 void updateChildFlags(QRVRecursiveObjectContainer& container);

@@ -388,15 +388,15 @@ void QRVRunView::LayoutOnce(int32_t cx, int32_t cy, bool invalidate, bool force)
         m_pageArea.left = -1;
         return;
     }
-    // The layout manager's stretching rules come with the page objects; until then no page stretches
-    // and every page keeps its design size.
-    const int32_t w = m_pageDesignRect.right;
-    int32_t h = m_pageDesignRect.bottom;
-    if (m_keepProportions && m_pageDesignRect.right != 0)
-        h = static_cast<int32_t>(int64_t{w} * m_pageDesignRect.bottom / m_pageDesignRect.right);
+    int32_t w = 0, h = 0;
+    ComputePageSize(cx, cy, w, h);
     if (!m_noScrollBars && m_window) {
+        const int32_t fullWidth = cx, fullHeight = cy;
         SettleClientForBars(w, h, cx, cy);
         m_clientRect = QRVRect(0, 0, cx, cy);
+        // A page that stretches fits the room the bars leave.
+        if (cx != fullWidth || cy != fullHeight)
+            ComputePageSize(cx, cy, w, h);
     }
     m_offsetX = std::max(m_offsetX, cx - w);
     m_offsetY = std::max(m_offsetY, cy - h);
@@ -417,6 +417,27 @@ void QRVRunView::LayoutOnce(int32_t cx, int32_t cy, bool invalidate, bool force)
         InvalidateAll();
         Update();
     }
+}
+
+void QRVRunView::ComputePageSize(int32_t cx, int32_t cy, int32_t& w, int32_t& h) const {
+    w = cx;
+    h = cy;
+    if (m_chapterSize.right > m_chapterSize.left) {
+        w = std::min(w, m_chapterSize.GetWidth());
+        h = std::min(h, m_chapterSize.GetHeight());
+    }
+    w = std::max(w, m_pageDesignRect.right);
+    h = std::max(h, m_pageDesignRect.bottom);
+    if (m_pageInstance->IsHeightFromContent()) {
+        h = std::max(h, m_pageInstance->GetHeightForWidth(w));
+    } else {
+        if (!m_pageInstance->IsHorizontallyStretched())
+            w = m_pageDesignRect.right;
+        if (!m_pageInstance->IsVerticallyStretched())
+            h = m_pageDesignRect.bottom;
+    }
+    if (m_keepProportions && m_pageDesignRect.right != 0)
+        h = static_cast<int32_t>(int64_t{w} * m_pageDesignRect.bottom / m_pageDesignRect.right);
 }
 
 void QRVRunView::SettleClientForBars(int32_t w, int32_t h, int32_t& cx, int32_t& cy) const {

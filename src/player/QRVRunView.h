@@ -184,6 +184,9 @@ protected:
     void LayoutOnce(int32_t cx, int32_t cy, bool invalidate, bool force);
     // The client size once the scroll bars are as a page of w x h needs them.
     void SettleClientForBars(int32_t w, int32_t h, int32_t& cx, int32_t& cy) const;
+    // The page area's size for a client size: within the chapter's size, never below the design, and
+    // beyond the design only where the page stretches or its content needs the height.
+    void ComputePageSize(int32_t cx, int32_t cy, int32_t& w, int32_t& h) const;
     // The margins around a page of w x h, erased.
     void InvalidateMargins(int32_t w, int32_t h);
     void MoveVisiblePart();

@@ -21,6 +21,7 @@ const ClassCode kPlayerClasses[] = {
     {0, 2},  // QRVPlayerChapter
     {0, 4},  // QRVPlayerPage
     {1, 0},  // QRVPlayerBackground
+    {1, 1},  // QRVPlayerFrame
     {1, 2},  // QRVPlayerButton
     {1, 3},  // QRVPlayerImage
     {1, 4},  // QRVPlayerText

@@ -32,6 +32,8 @@ qrvbuild::FieldWriter ChapterRecord(const Chapter& chapter) {
     qrvbuild::ChapterPropertiesFields fields;
     fields.ownWindow = chapter.ownWindow;
     fields.title = chapter.title;
+    fields.width = chapter.width;
+    fields.height = chapter.height;
     fields.positionX = 700;
     fields.positionY = 10;
     fields.windowWidth = chapter.windowWidth;

@@ -41,6 +41,8 @@ struct Chapter {
     bool ownWindow = false;
     std::string title = "Chapter";
     std::vector<Page> pages;
+    // The chapter's size: as large as its pages, which keep their size in any window.
+    int32_t width = kPageWidth, height = kPageHeight;
     // The size of the chapter's own window, and its window style bits.
     int32_t windowWidth = 300, windowHeight = 200;
     uint32_t extraStyle = 0;

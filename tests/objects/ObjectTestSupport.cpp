@@ -99,14 +99,17 @@ ObjectTest::ObjectTest(int32_t screenBits, uint32_t colourDepth, const std::vect
     qrvbuild::PublicationPropertiesFields properties;
     qrvbuild::AddPublicationProperties(publication, properties,
                                        qrvbuild::PublicationPropertiesData(properties));
-    m_chapter = &qrvbuild::AddChapter(
-        publication, 1, qrvbuild::ChapterPropertiesData(qrvbuild::ChapterPropertiesFields()), {});
+    // The chapter is as large as its pages, which therefore keep their size in any window.
+    qrvbuild::ChapterPropertiesFields chapter;
+    chapter.width = kPageWidth;
+    chapter.height = kPageHeight;
+    m_chapter = &qrvbuild::AddChapter(publication, 1, qrvbuild::ChapterPropertiesData(chapter), {});
 }
 
 qrvbuild::FolderBuilder& ObjectTest::AddPage(int32_t number, uint32_t colour) {
     qrvbuild::PageFields fields;
-    fields.right = 200;
-    fields.bottom = 100;
+    fields.right = kPageWidth;
+    fields.bottom = kPageHeight;
     fields.colour = colour;
     return qrvbuild::AddPage(*m_chapter, number, qrvbuild::PageData(fields));
 }

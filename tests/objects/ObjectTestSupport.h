@@ -30,6 +30,9 @@
 
 namespace objecttest {
 
+constexpr int32_t kPageWidth = 200;
+constexpr int32_t kPageHeight = 100;
+
 // What the test objects did, in order.
 std::vector<std::string>& Log();
 // Paints of each fill object by its number.

@@ -205,6 +205,10 @@ void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const Publication
         qrvbuild::ChapterPropertiesFields chapterFields;
         chapterFields.ownWindow = chapter.ownWindow;
         chapterFields.title = chapter.title;
+        // A chapter of a fixed size keeps its pages at their design size; one without a size lets pages
+        // with stretching objects follow the window.
+        chapterFields.width = chapter.fixedSize ? chapter.pageWidth : 0;
+        chapterFields.height = chapter.fixedSize ? chapter.pageHeight : 0;
         chapterFields.windowWidth = 320;
         chapterFields.windowHeight = 240;
         chapterFields.positionX = 90;

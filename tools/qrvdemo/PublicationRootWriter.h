@@ -29,6 +29,8 @@ struct DemoChapter {
     // The design size of every page of the chapter.
     int32_t pageWidth = 640;
     int32_t pageHeight = 480;
+    // The chapter's size is its pages' size; without it pages that stretch follow the window's size.
+    bool fixedSize = true;
     // The first page's events; a first page without events is written as a plain page.
     qrvbuild::PageBehaviour firstPage = {};
     // The transition each page in turn leaves with; pages past the list leave at once.

@@ -114,6 +114,14 @@ inline FolderBuilder& AddSimpleHotSpot(FolderBuilder& owner, int32_t number, con
     return AddHotSpot(owner, kSimpleHotSpotKind, number, fields);
 }
 
+constexpr int16_t kFrameKind = 1;
+
+// A frame (1,1): the hot-spot record; its children go into the answered folder, their design rectangles
+// relative to the frame's top-left corner.
+inline FolderBuilder& AddFrame(FolderBuilder& owner, int32_t number, const HotSpotFields& fields) {
+    return AddHotSpot(owner, kFrameKind, number, fields);
+}
+
 // Actions the player takes: a goto to a page code ((0,0,8) the next page, (0,0,9) the previous one) and a
 // beep, in a file of the given version.
 PageAction GotoPageAction(const CodeValue& page, uint32_t version, uint32_t delay = 0);
