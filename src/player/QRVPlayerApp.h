@@ -66,6 +66,7 @@ protected:
     // Start-up steps that the tests also take one at a time.
     void LocatePublication(const char* commandLine);
     void CreateCompiledFileOpener();
+    void CreateResourceManager();
     // The run without the process-wide failure handlers: start-up and main loop, then the shutdown.
     void StartUpAndRunMainLoop(const char* commandLine);
     void Shutdown();
@@ -100,7 +101,6 @@ private:
 
     // Steps that the services of the run fill in; each does nothing while its service does not exist.
     void BecomePrinterOwner();
-    void CreateResourceManager();
     void ShowCoverWindow();
     void CloseCoverWindowWhenDue(DWORD now);
     void InitialiseVideoFileLibrary() {}

@@ -129,6 +129,11 @@ using PlayerNotingHotSpot = QRVPlayerObject<NotingHotSpot, QRVHotSpot::QRVHotSpo
 
 class ObjectApp : public pagetest::PageApp {
 public:
+    // With the resource manager the player makes at start-up, through which objects open their media.
+    bool Load(const std::string& path) {
+        CreateResourceManager();
+        return PageApp::Load(path);
+    }
     int Goto(int32_t number);
     int RequestExit(QRVObjectAction&) override { return 1; }
     QRVPlayerView* View() { return GetViews().empty() ? nullptr : GetViews()[0].get(); }
