@@ -3,6 +3,7 @@
 #include "render/QRVDIB.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -158,7 +159,12 @@ const BITMAPINFOHEADER* KXAVI::GetFormat() {
         m_formatBuffer.clear();
         return nullptr;
     }
-    return reinterpret_cast<const BITMAPINFOHEADER*>(m_formatBuffer.data());
+    // Frames are given bottom-up whichever way the file stores them: the height is a row count.
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(m_formatBuffer.data());
+    if (header->biHeight < 0 && header->biHeight != INT32_MIN) {
+        header->biHeight = -header->biHeight;
+    }
+    return header;
 }
 
 bool KXAVI::DecodeFrame(uint32_t index, int32_t&) {

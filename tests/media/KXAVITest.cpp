@@ -224,6 +224,30 @@ TEST(KXAVI, OpensVideoWithItsTimingAndFrames) {
     EXPECT_FALSE(avi.DecodeFrame(10, frameTime));
 }
 
+TEST(KXAVI, TopDownFramesAreGivenBottomUpWithARowCountForHeight) {
+    AviFileSpec spec;
+    spec.video = RawVideo(2, 4, 3);
+    spec.video->height = -3;
+    const uint32_t stride = 12;
+    for (AviVideoFrame& frame : spec.video->frames) {
+        std::vector<uint8_t> flipped(frame.data.size());
+        for (uint32_t r = 0; r < 3; ++r) {
+            std::memcpy(&flipped[r * stride], &frame.data[(2 - r) * stride], stride);
+        }
+        frame.data = flipped;
+    }
+    KXAVI avi;
+    ASSERT_TRUE(avi.Open(WriteTemp("top-down.avi", spec).c_str(), 24));
+    EXPECT_EQ(avi.GetFormat()->biHeight, 3);
+    int32_t own = -1;
+    ASSERT_TRUE(avi.DecodeFrame(1, own));
+    const TestPicture picture = MovingPicture(4, 3, 1);
+    EXPECT_GT(avi.GetFrameImage()->GetHeader()->biHeight, 0);
+    for (int y = 0; y < 3; ++y) {
+        EXPECT_EQ(std::memcmp(avi.GetFrameImage()->GetPixelAddress(0, y), &picture.bgr[size_t(y) * 12], 3), 0) << y;
+    }
+}
+
 TEST(KXAVI, AFrameTimeOfZeroIsAFifteenthOfASecond) {
     AviFileSpec spec;
     spec.video = RawVideo(2);
