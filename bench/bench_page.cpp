@@ -1,6 +1,7 @@
 // A whole 800x600 page composed again through the view's screen buffer and copied to its window.
 #include "events/QRVActionKinds.h"
 #include "model/QRVPlayerPublication.h"
+#include "objects/QRVFrame.h"
 #include "objects/QRVGraphicalObject.h"
 #include "objects/QRVPlayerObject.h"
 #include "player/QRVPlayerApp.h"
@@ -8,6 +9,7 @@
 #include "qrvdemo/PublicationRootWriter.h"
 #include "render/QRVGraphicsContext.h"
 #include "resources/QRVClassRegistry.h"
+#include "support/builder/DecorationWriters.h"
 #include "support/builder/ModelWriters.h"
 #include "support/builder/ObjectWriters.h"
 #include "support/builder/PageWriters.h"
@@ -57,9 +59,13 @@ std::string WritePublication() {
     return path;
 }
 
-// Shows the publication's first page and composes it again, whole, in each iteration.
-void RecomposeFirstPage(benchmark::State& state, const std::string& path, int64_t objectsPerPage) {
-    KHeadlessHarness harness;
+// Shows the publication's first page and composes it again, whole, in each iteration, on a screen of the
+// given depth.
+void RecomposeFirstPage(benchmark::State& state, const std::string& path, int64_t objectsPerPage,
+                        int32_t screenBits = 24) {
+    KHarnessOptions options;
+    options.screen.bitsPerPixel = screenBits;
+    KHeadlessHarness harness(options);
     KPageApp app;
     if (!app.ShowFirstPage(path)) {
         state.SkipWithError("the page could not be shown");
@@ -142,6 +148,103 @@ void BM_RecomposePage(benchmark::State& state, bool composed) {
 }
 BENCHMARK_CAPTURE(BM_RecomposePage, objects / 800x600, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RecomposePage, composed / 800x600, true)->Unit(benchmark::kMicrosecond);
+
+constexpr int32_t kButtonCount = 20;
+
+// An 800x600 page of widgets: a gradient background over the whole page, a bevelled border and a frame
+// holding twenty buttons in four rows, laid out from the frame's edges.
+std::string WriteWidgetPage() {
+    qrvbuild::PublicationBuilder builder;
+    qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(builder.Root(), 24);
+    qrvbuild::PublicationPropertiesFields properties;
+    properties.width = 800;
+    properties.height = 600;
+    qrvbuild::AddPublicationProperties(publication, properties,
+                                       qrvbuild::PublicationPropertiesData(properties));
+    qrvbuild::ChapterPropertiesFields chapterFields;
+    chapterFields.width = chapterFields.height = 0;
+    qrvbuild::FolderBuilder& chapter =
+        qrvbuild::AddChapter(publication, 1, qrvbuild::ChapterPropertiesData(chapterFields), {});
+    qrvbuild::PageFields pageFields;
+    pageFields.right = 800;
+    pageFields.bottom = 600;
+    qrvbuild::FolderBuilder& page = qrvbuild::AddPage(chapter, 1, qrvbuild::PageData(pageFields));
+    qrvbuild::BackgroundFields background;
+    background.graphical.right = 800;
+    background.graphical.bottom = 600;
+    background.kind = 2;
+    background.colour = 0x00402010;
+    background.secondColour = 0x00F0E0C0;
+    background.direction = 0;
+    qrvbuild::AddBackground(page, 1, background);
+    qrvbuild::BorderFields border;
+    border.graphical.left = 20, border.graphical.top = 20, border.graphical.right = 780;
+    border.graphical.bottom = 580;
+    border.kind = 100;
+    border.width = 4;
+    qrvbuild::AddBorder(page, 2, border);
+    qrvbuild::HotSpotFields frame;
+    frame.graphical.left = 50, frame.graphical.top = 50, frame.graphical.right = 750;
+    frame.graphical.bottom = 550;
+    qrvbuild::FolderBuilder& frameFolder = qrvbuild::AddFrame(page, 3, frame);
+    for (int32_t i = 0; i < kButtonCount; ++i) {
+        qrvbuild::ButtonFields button;
+        qrvbuild::GraphicalObjectFields& fields = button.hotSpot.graphical;
+        fields.left = 20 + 135 * (i % 5);
+        fields.top = 20 + 120 * (i / 5);
+        fields.right = fields.left + 120;
+        fields.bottom = fields.top + 100;
+        fields.horizontalMode = fields.verticalMode = 0;
+        qrvbuild::AddButton(frameFolder, 10 + i, button);
+    }
+    const std::string path = "/tmp/qrv_bench_widgets.qrv";
+    builder.WriteFile(path);
+    return path;
+}
+
+void BM_RecomposeWidgets(benchmark::State& state, int32_t screenBits) {
+    RecomposeFirstPage(state, WriteWidgetPage(), kButtonCount + 3, screenBits);
+}
+BENCHMARK_CAPTURE(BM_RecomposeWidgets, 24, 24)
+    ->Name("BM_RecomposePage/widgets/800x600")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RecomposeWidgets, 16, 16)
+    ->Name("BM_RecomposePage/widgets/800x600/16-bit")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RecomposeWidgets, 8, 8)
+    ->Name("BM_RecomposePage/widgets/800x600/8-bit")
+    ->Unit(benchmark::kMicrosecond);
+
+// A graphical object with nothing to draw, for the layout alone.
+class KLayoutObject : public QRVGraphicalObject {
+public:
+    KLayoutObject(uint32_t classWord, int32_t number) : QRVGraphicalObject(classWord, number) {}
+};
+using KPlayerLayoutObject = QRVPlayerObject<KLayoutObject, QRVGraphicalObject::QRVGraphicalObjectProperties>;
+
+// A frame of n objects in a grid, every third one of a fixed size and the others stretching, laid out
+// again at two sizes in turn.
+void BM_Layout(benchmark::State& state) {
+    const auto count = static_cast<int32_t>(state.range(0));
+    QRVPlayerFrame frame(QRVObjectCode(1, QRVFrame::kKind, 1).GetClassWord(), 1);
+    QRVGraphicalObjectContainerManager& layout = frame.GetContainerManager();
+    layout.SetDesignRect(QRVRect(0, 0, 1000, 1000));
+    for (int32_t i = 0; i < count; ++i) {
+        auto* object = new KPlayerLayoutObject(QRVObjectCode(1, 99, i + 2).GetClassWord(), i + 2);
+        QRVGraphicalObject::QRVGraphicalObjectProperties& record = object->GetKindProperties();
+        const int32_t left = 49 * (i % 20), top = 43 * (i / 20);
+        record.m_DesignRect = QRVRect(left, top, left + 40, top + 30);
+        record.m_HorizontalMode = record.m_VerticalMode = i % 3 == 0 ? 0 : 1;
+        frame.InsertAfter(object, nullptr);
+    }
+    bool wide = false;
+    for (auto _ : state) {
+        wide = !wide;
+        layout.SetContainerRect(wide ? QRVRect(0, 0, 1600, 1200) : QRVRect(0, 0, 1000, 1000));
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_Layout)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -124,6 +124,17 @@ void StrokePixels(KShapeCall& call, const std::vector<POINT>& pts, bool closed, 
     for (size_t i = 0; i < segments; ++i) {
         const POINT a = pts[i], b = pts[(i + 1) % n];
         const KLineSteps steps = LineStepsInside(a, b, call.limit.box);
+        if (style.empty() && (a.x == b.x || a.y == b.y)) {
+            // A solid line along a row or a column puts one rectangle of pixels.
+            if (steps.first < steps.last) {
+                const POINT p = LinePixel(a, b, steps.first), q = LinePixel(a, b, steps.last - 1);
+                const RECT run{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x) + 1,
+                               std::max(p.y, q.y) + 1};
+                on = KRegion::Combine(on, KRegion(run), KRegionOp::Or);
+            }
+            order += steps.count;
+            continue;
+        }
         for (int64_t step = steps.first; step < steps.last; ++step)
             (style.empty() || StyleIsOn(style, order + step) ? onPixels : offPixels)
                 .push_back(LinePixel(a, b, step));
