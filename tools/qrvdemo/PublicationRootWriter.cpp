@@ -43,15 +43,17 @@ constexpr int32_t kHotSpotWidth = 100, kHotSpotHeight = 50;
 constexpr int32_t kLaunchReceiver = 13, kBookmarksReceiver = 14;
 constexpr uint32_t kMarkCode = 950, kBookmarksDialogCode = 951, kBackToMarkCode = 954, kLaunchCode = 1000;
 
-// A corner of the page that turns to another page when clicked and beeps when right-clicked, with the
-// hand cursor over it.
+// A button in a corner of the page that turns to another page when clicked and beeps when right-clicked,
+// with the hand cursor over it. It keeps its size when the page grows.
 void AddPageTurner(qrvbuild::FolderBuilder& page, int32_t number, int32_t left, int32_t top,
                    const qrvbuild::CodeValue& goesTo, uint32_t version) {
-    qrvbuild::HotSpotFields turner;
+    qrvbuild::ButtonFields button;
+    qrvbuild::HotSpotFields& turner = button.hotSpot;
     turner.graphical.left = left;
     turner.graphical.top = top;
     turner.graphical.right = left + kHotSpotWidth;
     turner.graphical.bottom = top + kHotSpotHeight;
+    turner.graphical.horizontalMode = turner.graphical.verticalMode = 0;
     turner.cursor = {"%7F89", -1, 1};
     turner.graphical.events = {{{qrvbuild::GotoPageAction(goesTo, version)},
                                 qrvbuild::eventkind::kMouse,
@@ -59,7 +61,7 @@ void AddPageTurner(qrvbuild::FolderBuilder& page, int32_t number, int32_t left, 
                                {{qrvbuild::BeepAction(version)},
                                 qrvbuild::eventkind::kMouse,
                                 qrvbuild::MouseTriggerRecord(kRightUp)}};
-    qrvbuild::AddSimpleHotSpot(page, number, turner);
+    qrvbuild::AddButton(page, number, button);
 }
 
 void AddPageTurners(qrvbuild::FolderBuilder& page, const DemoChapter& chapter, uint32_t version) {

@@ -1,5 +1,6 @@
 // qrvdemo OUT: writes the demo publication to OUT, and beside it its cursor, demo.cur, and its pictures.
 #include "qrvdemo/DemoCursor.h"
+#include "qrvdemo/DemoObjects.h"
 #include "qrvdemo/DemoPictureFormats.h"
 #include "qrvdemo/DemoPictures.h"
 #include "qrvdemo/DemoText.h"
@@ -97,7 +98,14 @@ int main(int argc, char** argv) {
     score.firstPage = qrvdemo::ScoreReport("score.txt", builder.Version());
     // Chapters of their own files come between the Transitions and the Score, each on page numbers of
     // its own.
-    fields.chapters = {welcome, tour, notes, pictures, services, transitions, qrvdemo::DemoTextChapter(),
+    fields.chapters = {welcome,
+                       tour,
+                       notes,
+                       pictures,
+                       services,
+                       transitions,
+                       qrvdemo::DemoTextChapter(),
+                       qrvdemo::DemoObjectsChapter(),
                        score};
     for (size_t i = 0; i + 1 < fields.chapters.size(); ++i)
         fields.chapters[i].continuesTo = fields.chapters[i + 1].pages.front();
@@ -128,7 +136,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path directory = std::filesystem::path(argv[1]).parent_path();
     if (!qrvdemo::WriteDemoPictureFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoFormatFiles(directory.empty() ? "." : directory.string()) ||
-        !qrvdemo::WriteDemoTextFont(directory.empty() ? "." : directory.string())) {
+        !qrvdemo::WriteDemoTextFont(directory.empty() ? "." : directory.string()) ||
+        !qrvdemo::WriteDemoObjectFiles(directory.empty() ? "." : directory.string())) {
         std::fprintf(stderr, "qrvdemo: cannot write the picture and font files beside %s\n", argv[1]);
         return 1;
     }
