@@ -46,7 +46,8 @@ TEST(PageDisplayTest, TimedPagesShowTheirColoursInTheWindow) {
     ASSERT_GT(shot.width, 200);
     ASSERT_GT(shot.height, 100);
     EXPECT_EQ(ShotPixel(shot, 2, 2), 0x000000FFu) << "the first page's colour around it";
-    EXPECT_EQ(ShotPixel(shot, shot.width / 2, shot.height / 2), 0x00FFFFFFu) << "a page without objects";
+    EXPECT_EQ(ShotPixel(shot, shot.width / 2, shot.height / 2 - 25), 0x00FFFFFFu)
+        << "the page itself, above its page-turning buttons";
     ASSERT_TRUE(ReadSurfacePng(second, shot));
     EXPECT_EQ(ShotPixel(shot, 2, 2), 0x0000FF00u) << "the second page after a second";
 }
