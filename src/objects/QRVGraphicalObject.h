@@ -4,8 +4,8 @@
 #pragma once
 
 #include "foundation/QRVRect.h"
-#include "model/QRVObject.h"
 #include "fx/QRVFXManager.h"
+#include "model/QRVObject.h"
 #include "qrvfile/QRVObjectCode.h"
 #include "render/QRVImageLoadParams.h"
 #include "render/QRVSurfaceObject.h"
@@ -222,6 +222,8 @@ public:
 protected:
     // The bounds change and nothing else: no invalidation, no children, no surfaces.
     void AssignBounds(const QRVRect& rect) { m_bounds = rect; }
+    // The children draw themselves, bottom up from the topmost opaque one that covers the clip.
+    void PaintChildren(const QRVRect& clip, QRVGraphicsContext& context);
     // A plain action with the object's code as target and its view and page codes, after the delay.
     void PostToSelf(uint32_t code, int32_t delayMs);
     // The action (owned from here on) with the object's code as target and its view and page codes.
@@ -247,7 +249,6 @@ private:
     QRVDrawingSurface* GetInvalidationSurface() const;
     void InvalidateOn(const QRVRect& rect);
     void MoveOwnSurfaces(const QRVRect& rect);
-    void PaintChildren(const QRVRect& clip, QRVGraphicsContext& context);
     template <class Visit> void VisitGraphicalChildren(Visit visit);
     int32_t BlendLevel(int32_t extraLevel) const;
     int32_t ShadowLevel() const;

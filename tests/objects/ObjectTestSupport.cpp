@@ -1,8 +1,12 @@
 #include "ObjectTestSupport.h"
 
 #include "events/QRVActionContext.h"
+#include "interfaces/QRVApp.h"
 #include "model/QRVPlayerPublication.h"
 #include "resources/QRVClassRegistry.h"
+
+#include <algorithm>
+#include <sstream>
 
 namespace objecttest {
 
@@ -11,6 +15,8 @@ namespace {
 const QRVClassRegistration fillRegistration(1, FillObject::kKind, QRVCreateObject<PlayerFill>);
 const QRVClassRegistration effectRegistration(1, EffectFill::kKind, QRVCreateObject<PlayerEffectFill>);
 const QRVClassRegistration hotSpotRegistration(1, NotingHotSpot::kKind, QRVCreateObject<PlayerNotingHotSpot>);
+const QRVClassRegistration scrollTargetRegistration(1, ScrollTarget::kKind,
+                                                    QRVCreateObject<PlayerScrollTarget>);
 
 KHarnessOptions ScreenOf(int32_t bits) {
     KHarnessOptions options;
@@ -79,17 +85,78 @@ void NotingHotSpot::Note(const std::string& what, uint32_t bits) {
     Log().push_back(what + (bits ? " " + std::to_string(bits) : std::string()));
 }
 
+ScrollTarget::Setup& ScrollTarget::Configured() {
+    static Setup setup;
+    return setup;
+}
+
+std::vector<std::string>& ScrollTarget::Received() {
+    static std::vector<std::string> received;
+    return received;
+}
+
+bool ScrollTarget::HandleAction(QRVObjectAction& action, QRVActionContext& context) {
+    if (!(action.GetTarget() == GetCode()))
+        return false;
+    const Setup& setup = Configured();
+    const int32_t code = static_cast<int32_t>(action.GetActionCode());
+    const int32_t page = setup.visibleHeight;
+    switch (code) {
+    case 511:
+        Received().push_back("511");
+        ScrollTo(0);
+        return true;
+    case 602:
+    case 605:
+        Received().push_back(std::to_string(code));
+        ScrollTo(int64_t{m_scrollY} + (code == 602 ? -page : page));
+        return true;
+    case 607:
+        if (const auto* moved = dynamic_cast<const QRVScrollbarObjectAction*>(&action)) {
+            std::ostringstream text;
+            text << "607 " << moved->m_position;
+            Received().push_back(text.str());
+            ScrollTo(static_cast<int64_t>((setup.contentHeight - page) * moved->m_position));
+        }
+        return true;
+    default:
+        return QRVGraphicalObject::HandleAction(action, context);
+    }
+}
+
+void ScrollTarget::ScrollTo(int64_t y) {
+    const Setup& setup = Configured();
+    const int32_t range = std::max(0, setup.contentHeight - setup.visibleHeight);
+    m_scrollY = static_cast<int32_t>(std::clamp<int64_t>(y, 0, range));
+    QRVScrollbarObjectAction report;
+    report.SetTarget(QRVObjectCode(1, 16, setup.scrollbarNumber));
+    report.SetActionCode(600);
+    report.m_flags = QRVScrollbarObjectAction::kPositionSet | QRVScrollbarObjectAction::kProportionSet;
+    report.m_position = range > 0 ? double(m_scrollY) / range : 0.0;
+    report.m_proportion = range > 0 ? double(setup.visibleHeight) / setup.contentHeight : 1.0;
+    QRVObjectCode viewCode, pageCode;
+    GetViewCode(viewCode);
+    GetPageCode(pageCode);
+    report.SetViewCode(viewCode);
+    report.SetPageCode(pageCode);
+    if (g_pQRVApp)
+        g_pQRVApp->DeliverAction(report);
+}
+
 int ObjectApp::Goto(int32_t number) {
     QRVPlayerGotoPageAction action;
     action.m_gotoPageCode = QRVObjectCode(0, 4, number);
     return GotoPage(action);
 }
 
-ObjectTest::ObjectTest(int32_t screenBits, uint32_t colourDepth, const std::vector<uint32_t>& palette)
-    : m_harness(ScreenOf(screenBits)) {
+ObjectTest::ObjectTest(int32_t screenBits, uint32_t colourDepth, const std::vector<uint32_t>& palette,
+                       uint32_t fileVersion)
+    : m_harness(ScreenOf(screenBits)), m_builder(fileVersion) {
     Log().clear();
     Paints().clear();
     NotingHotSpot::ButtonsHeld() = true;
+    ScrollTarget::Configured() = ScrollTarget::Setup();
+    ScrollTarget::Received().clear();
     TestEffect::Done() = false;
     TestEffect::Painted() = 0;
     m_directory = std::filesystem::path(::testing::TempDir()) / "qrv_object_tests";

@@ -127,6 +127,34 @@ private:
 };
 using PlayerNotingHotSpot = QRVPlayerObject<NotingHotSpot, QRVHotSpot::QRVHotSpotProperties>;
 
+// The class (1,94): a stand-in for the scroll bar's target, a content of a given height seen through its
+// rectangle. It answers 511 (to the top), 602 and 605 (a page up or down) and 607 (to the position the
+// action carries) as a text does, reporting its new position to the linked scroll bar with 600, and notes
+// every action it receives.
+class ScrollTarget : public QRVGraphicalObject {
+public:
+    static constexpr int16_t kKind = 94;
+    ScrollTarget(uint32_t classWord, int32_t number) : QRVGraphicalObject(classWord, number) {}
+    bool HandleAction(QRVObjectAction& action, QRVActionContext& context) override;
+    bool HasNoPicture(bool) override { return false; }
+
+    struct Setup {
+        int32_t contentHeight = 400;
+        int32_t visibleHeight = 100;
+        // The scroll bar told of each change: (1,16,number).
+        int32_t scrollbarNumber = 1;
+    };
+    static Setup& Configured();
+    // "511", "602", "605", "607 0.25": what the target received, in order.
+    static std::vector<std::string>& Received();
+    int32_t GetScrollY() const { return m_scrollY; }
+
+private:
+    void ScrollTo(int64_t y);
+    int32_t m_scrollY = 0;
+};
+using PlayerScrollTarget = QRVPlayerObject<ScrollTarget, QRVGraphicalObject::QRVGraphicalObjectProperties>;
+
 class ObjectApp : public pagetest::PageApp {
 public:
     // With the resource manager the player makes at start-up, through which objects open their media.
@@ -147,7 +175,7 @@ public:
 class ObjectTest : public ::testing::Test {
 protected:
     explicit ObjectTest(int32_t screenBits = 24, uint32_t colourDepth = 24,
-                        const std::vector<uint32_t>& palette = {});
+                        const std::vector<uint32_t>& palette = {}, uint32_t fileVersion = 0x04000000);
 
     qrvbuild::FolderBuilder& AddPage(int32_t number, uint32_t colour = 0x00FFFFFF);
     // A fill object in the owner's folder; the answered folder takes its children.

@@ -1,22 +1,11 @@
 #include "support/builder/EventRecords.h"
 
-#include <bit>
-
 namespace qrvbuild {
 
 namespace {
 
 constexpr uint32_t kNewestVersionWithoutExtra = 0x4000000;
 constexpr uint32_t kNewestVersionWithoutConditionFlags = 0x4000002;
-
-FieldWriter& Double(FieldWriter& f, double value) {
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
-    uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) {
-        bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
-    }
-    return f.Bytes(bytes, sizeof bytes);
-}
 
 } // namespace
 
@@ -65,8 +54,7 @@ FieldWriter& VideoFields(FieldWriter& f, int32_t first, int32_t second) {
 
 FieldWriter& ScrollbarFields(FieldWriter& f, int16_t flags, double position, double proportion) {
     f.U16(static_cast<uint16_t>(flags)).U16(0);
-    Double(f, position);
-    return Double(f, proportion);
+    return f.F64(position).F64(proportion);
 }
 
 FieldWriter& ScoreFields(FieldWriter& f, uint8_t flag, int32_t points, const std::string& name) {

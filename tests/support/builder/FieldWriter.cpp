@@ -1,6 +1,7 @@
 #include "support/builder/FieldWriter.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace qrvbuild {
 
@@ -33,6 +34,14 @@ FieldWriter& FieldWriter::U16(uint16_t value) {
 
 FieldWriter& FieldWriter::U32(uint32_t value) {
     PutLittleEndian(m_Bytes, value, 4);
+    EndField();
+    return *this;
+}
+
+FieldWriter& FieldWriter::F64(double value) {
+    const auto bits = std::bit_cast<uint64_t>(value);
+    PutLittleEndian(m_Bytes, static_cast<uint32_t>(bits), 4);
+    PutLittleEndian(m_Bytes, static_cast<uint32_t>(bits >> 32), 4);
     EndField();
     return *this;
 }

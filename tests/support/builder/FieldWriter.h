@@ -15,6 +15,8 @@ public:
     FieldWriter& U16(uint16_t value);
     FieldWriter& U32(uint32_t value);
     FieldWriter& I32(int32_t value) { return U32(static_cast<uint32_t>(value)); }
+    // An IEEE double of 8 bytes.
+    FieldWriter& F64(double value);
     FieldWriter& Bool(bool value) { return U8(value ? 1 : 0); }
     FieldWriter& Bytes(const void* bytes, size_t count);
     FieldWriter& Bytes(std::string_view bytes) { return Bytes(bytes.data(), bytes.size()); }
