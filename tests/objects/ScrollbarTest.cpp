@@ -5,11 +5,13 @@
 
 #include "objects/QRVButton.h"
 #include "objects/QRVScrollbar.h"
+#include "objects/QRVText.h"
 #include "platform/WinUser.h"
 #include "platform/winsys/InputRouter.h"
 #include "platform/winsys/WinSysState.h"
 #include "support/builder/ResourceWriters.h"
 #include "support/builder/ScrollbarWriters.h"
+#include "support/builder/TextObjectWriters.h"
 #include "support/pictures/PictureWriters.h"
 
 #include <cmath>
@@ -43,6 +45,8 @@ struct Design {
     int32_t active = 1;
     uint8_t autoRepeat = 0;
     bool target = false;
+    // The target's kind; a text's arrows scroll it a line with their own events.
+    int16_t targetKind = ScrollTarget::kKind;
 };
 
 class ScrollbarTest : public ObjectTest {
@@ -63,7 +67,7 @@ protected:
         f.hotSpot.graphical = At(d.bounds.left, d.bounds.top, d.bounds.right, d.bounds.bottom);
         f.hotSpot.autoRepeat = d.autoRepeat;
         if (d.target)
-            f.target = {1, ScrollTarget::kKind, kTarget};
+            f.target = {1, d.targetKind, kTarget};
         if (d.up)
             f.up = {1, qrvbuild::kButtonKind, kUp};
         if (d.down)
@@ -78,7 +82,7 @@ protected:
 
     // The parts' design rectangles say where an inactive scroll bar shows them.
     qrvbuild::FolderBuilder& AddBar(qrvbuild::FolderBuilder& page, const Design& d) {
-        if (d.target)
+        if (d.target && d.targetKind == ScrollTarget::kKind)
             AddGraphical(page, ScrollTarget::kKind, kTarget, At(10, 10, 150, 110));
         qrvbuild::FolderBuilder& bar = qrvbuild::AddScrollbar(page, kBar, Record(d), m_builder.Version());
         const int32_t l = d.bounds.left, r = d.bounds.right;
@@ -87,10 +91,14 @@ protected:
         arrow.hotSpot.passFlags = 0;
         if (d.up) {
             arrow.hotSpot.graphical = At(l, 0, r, 5);
+            if (d.targetKind == qrvbuild::kTextKind)
+                arrow.hotSpot.graphical.events = {TargetEvent(d, 608)};
             qrvbuild::AddButton(bar, kUp, arrow);
         }
         if (d.down) {
             arrow.hotSpot.graphical = At(l, 5, r, 10);
+            if (d.targetKind == qrvbuild::kTextKind)
+                arrow.hotSpot.graphical.events = {TargetEvent(d, 609)};
             arrow.hotSpot.graphical.visible = d.downVisible;
             qrvbuild::AddButton(bar, kDown, arrow);
         }
@@ -106,6 +114,18 @@ protected:
     }
 
     qrvbuild::FolderBuilder* m_thumbFolder = nullptr;
+
+    // A release inside sends the code to the target.
+    qrvbuild::ObjectEvent TargetEvent(const Design& d, uint32_t code) {
+        qrvbuild::ActionHeader header;
+        header.target = {1, d.targetKind, kTarget};
+        header.code = code;
+        qrvbuild::ObjectEvent event;
+        event.actions = {
+            {qrvbuild::eventkind::kAction, qrvbuild::ActionBase(header, m_builder.Version()), 0}};
+        event.trigger = qrvbuild::MouseTriggerRecord(2);
+        return event;
+    }
 
     std::string PartRect(int32_t number) { return Rect(Object(number).GetBounds()); }
 
@@ -385,6 +405,58 @@ TEST_F(ScrollbarTest, AKeptAspectPictureSetsTheThumbLength) {
     qrvbuild::AddExternalResourceObject(imageFolder, 9, {"thumb.bmp", 1, 2});
     Show();
     EXPECT_EQ(PartRect(kThumb), "170,30,190,70");
+}
+
+// A real text: the arrows' own events scroll it a line, a click below the thumb a page, and a drag to the
+// bottom shows its last line; the text's reports keep the thumb in step.
+TEST_F(ScrollbarTest, ATextScrollsWithTheBarAndItsReportsMoveTheThumb) {
+    qrvbuild::TextObjectFields text;
+    text.hotSpot.graphical = At(10, 10, 160, 110);
+    std::vector<qrvbuild::RtfParagraph> paragraphs(40);
+    for (size_t i = 0; i < paragraphs.size(); ++i)
+        paragraphs[i].runs.push_back(qrvbuild::RtfRun("Line " + std::to_string(i)));
+    text.rtf = qrvbuild::RtfDocument(paragraphs);
+    text.scrollbar = {1, qrvbuild::kScrollbarKind, kBar};
+    qrvbuild::FolderBuilder& page = TallPage(1);
+    qrvbuild::AddTextObject(page, kTarget, text);
+    Design d;
+    d.target = true, d.targetKind = qrvbuild::kTextKind, d.proportion = 1.0;
+    AddBar(page, d);
+    ObjectApp& app = Show();
+    QRVText& shown = Object<QRVText>(kTarget);
+    auto scrollY = [&] {
+        int32_t x = 0, y = 0;
+        shown.GetScrollPosition(x, y);
+        return y;
+    };
+    const int32_t height = shown.GetTextHeight();
+    ASSERT_GT(height, 400);
+    const QRVRect& thumb = Object(kThumb).GetBounds();
+    EXPECT_EQ(thumb.top, 30);
+    EXPECT_LT(thumb.bottom, 80) << "the text's proportion, not the record's whole track";
+
+    Button(KMouseButton::Left, true, 180, 240);
+    Button(KMouseButton::Left, false, 180, 240);
+    app.Tick();
+    EXPECT_EQ(scrollY(), shown.GetLineTop(1)) << "the down arrow: a line";
+    EXPECT_GT(thumb.top, 30);
+    Button(KMouseButton::Left, true, 180, 20);
+    Button(KMouseButton::Left, false, 180, 20);
+    app.Tick();
+    EXPECT_EQ(scrollY(), 0) << "the up arrow";
+    EXPECT_EQ(thumb.top, 30);
+
+    Button(KMouseButton::Left, true, 180, 200);
+    Button(KMouseButton::Left, false, 180, 200);
+    app.Tick();
+    EXPECT_GT(scrollY(), 50) << "a page";
+    EXPECT_LE(scrollY(), 100);
+
+    Button(KMouseButton::Left, true, 180, thumb.top + 2);
+    MoveTo(180, 280);
+    Button(KMouseButton::Left, false, 180, 280);
+    EXPECT_EQ(scrollY(), height - 100) << "the last line at the bottom";
+    EXPECT_EQ(thumb.bottom, 230);
 }
 
 TEST_F(ScrollbarTest, ACopyOfTheBarKeepsItsRecord) {
