@@ -3,11 +3,17 @@
 #include "ObjectTestSupport.h"
 
 #include "objects/QRVButton.h"
+#include "support/builder/ResourceWriters.h"
+#include "support/pictures/PictureWriters.h"
+
+#include <fstream>
 
 namespace objecttest {
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = 0, kGrey = RGB(192, 192, 192);
+// The pointer's left-button press.
+constexpr uint32_t kLeftDownCode = 2;
 
 class ButtonTest : public ObjectTest {
 protected:
@@ -70,6 +76,70 @@ TEST_F(ButtonTest, ThePointerMovesTheStateAndAStateOutsideTheThreeTakesNoActions
     EXPECT_FALSE(button.IsEnabled());
     EXPECT_FALSE(SendCode(1, QRVGraphicalObject::kHideNowAction));
     EXPECT_TRUE(button.IsVisible()) << "the hide was not taken";
+}
+
+// A 20 x 10 picture of one colour (0xRRGGBB), its left half magenta when keyed.
+void WriteStatePicture(const std::filesystem::path& path, uint32_t rgb, bool keyedLeft) {
+    BmpPicture bmp;
+    bmp.width = 20;
+    bmp.height = 10;
+    bmp.pixels.assign(size_t{60} * 10, 0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const uint32_t c = keyedLeft && x < 10 ? 0xFF00FF : rgb;
+            uint8_t* pixel = bmp.pixels.data() + 60 * y + 3 * x;
+            pixel[0] = uint8_t(c), pixel[1] = uint8_t(c >> 8), pixel[2] = uint8_t(c >> 16);
+        }
+    const std::vector<uint8_t> bytes = WriteBmp(bmp);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Up and pressed pictures without one for the pointer over it, keyed with magenta and hit by the up
+// picture: the up picture serves while the pointer is over it, and a press on a transparent pixel is left
+// to what lies below.
+TEST_F(ButtonTest, StatePicturesStandInForOneAnotherAndTransparentPixelsLetClicksThrough) {
+    WriteStatePicture(m_directory / "up.bmp", 0xFF0000, true);
+    WriteStatePicture(m_directory / "down.bmp", 0x0000FF, true);
+    qrvbuild::FolderBuilder& page = AddPage(1);
+    qrvbuild::GraphicalObjectFields below;
+    below.left = 0, below.top = 0, below.right = 100, below.bottom = 50;
+    AddFill(page, 2, below);
+    qrvbuild::ButtonFields fields;
+    fields.flags = QRVButton::kStatePictures | QRVButton::kHitByPicture;
+    fields.hotSpot.passFlags = 0; // a press it gets, it takes
+    qrvbuild::GraphicalObjectFields& graphical = fields.hotSpot.graphical;
+    graphical.left = 10, graphical.top = 10, graphical.right = 30, graphical.bottom = 20;
+    graphical.placement.drawMode = 0;
+    graphical.placement.transparency = 1;
+    graphical.placement.keyColour = 0xFF00FF;
+    fields.up = {qrvbuild::kResourceObjectCategory, qrvbuild::kExternalResourceKind, 1};
+    fields.down = {qrvbuild::kResourceObjectCategory, qrvbuild::kExternalResourceKind, 2};
+    fields.over = {qrvbuild::kResourceObjectCategory, qrvbuild::kExternalResourceKind, 3};
+    qrvbuild::FolderBuilder& folder = qrvbuild::AddButton(page, 1, fields);
+    qrvbuild::AddExternalResourceObject(folder, 1, {"up.bmp", 1, 2});
+    qrvbuild::AddExternalResourceObject(folder, 2, {"down.bmp", 1, 2});
+    qrvbuild::AddExternalResourceObject(folder, 3, {"missing.bmp", 1, 2});
+    Show();
+    QRVButton& button = Object<QRVButton>(1);
+    constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
+    const COLORREF belowColour = FillObject::ColourOf(2);
+    EXPECT_EQ(PagePixel(25, 15), kRed);
+    EXPECT_EQ(PagePixel(15, 15), belowColour) << "the key colour shows what lies below";
+    button.FireMouseEnter(0);
+    Repaint();
+    EXPECT_EQ(button.GetState(), QRVButton::kOverState);
+    EXPECT_EQ(PagePixel(25, 15), kRed) << "no picture for the pointer: the up picture";
+    button.FireLeftDown(0);
+    Repaint();
+    EXPECT_EQ(PagePixel(25, 15), kBlue);
+    EXPECT_EQ(PagePixel(15, 15), belowColour);
+    button.FireLeftUp(0);
+    button.FireMouseLeave(0);
+    EXPECT_TRUE(button.HitTest(25, 15));
+    EXPECT_FALSE(button.HitTest(15, 15)) << "a transparent pixel of the up picture";
+    EXPECT_FALSE(Pointer(1, kLeftDownCode, 15, 15)) << "left to the object below";
+    EXPECT_TRUE(Pointer(1, kLeftDownCode, 25, 15));
 }
 
 } // namespace
