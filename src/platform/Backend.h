@@ -134,6 +134,14 @@ public:
     // so that TranslateMessage makes only the control characters that typing never gives.
     virtual bool TypesCharacters() const { return false; }
 
+    // Live sound: the mix goes out as 44100 Hz stereo 16-bit frames. False when there is no output (the
+    // headless backend, or no device opens); the mix then plays into nothing on the clock.
+    virtual bool OpenAudioOutput() { return false; }
+    // The frames are copied; the device plays them after those queued before.
+    virtual void QueueAudioOutput(const int16_t* /*stereo*/, size_t /*frames*/) {}
+    // Frames queued and not yet played.
+    virtual size_t QueuedAudioOutputFrames() { return 0; }
+
 private:
     std::string clipboardText_;
 };

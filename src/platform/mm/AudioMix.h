@@ -1,6 +1,6 @@
 // The process's own mix: every device plays into it at 44100 Hz stereo, each through the gain of its
 // mixer line. Devices consume on the backend's clock; the mix is rendered only while it is recorded
-// (QRV_AUDIO=FILE, or a test), else only counted.
+// (QRV_AUDIO=FILE, or a test) or heard (a backend with an audio output), else only counted.
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -25,7 +25,8 @@ void GetMixLineLevel(KMixLine line, DWORD& left, DWORD& right);
 DWORD MixNow();
 // The mix frame that a clock time falls on, counted from the start of the run.
 uint64_t MixFrameAtClock(DWORD clock);
-bool IsMixRecording();
+// Whether devices render their sound into the mix (it is recorded or heard).
+bool IsMixRendering();
 // Adds stereo 16-bit frames at a frame index through the line's gain (nothing when not recording).
 void AddToMix(KMixLine line, uint64_t frame, const int16_t* stereo, size_t frames);
 
@@ -36,8 +37,9 @@ uint64_t AddMixRenderer(KMixRenderer renderer);
 void RemoveMixRenderer(uint64_t id);
 void RenderMixUpTo(DWORD clock);
 
-// Reads QRV_AUDIO once: a file path starts recording, written as a WAV file when the program exits.
-void ConfigureAudioFromEnvironment();
+// Called as a device opens: reads QRV_AUDIO once (a file path starts recording, written as a WAV file
+// when the program exits) and opens the backend's audio output once.
+void PrepareMix();
 
 // Tests: start recording (dropping what was recorded), read the mix clipped to 16 bits (interleaved), and
 // write it as a WAV file.

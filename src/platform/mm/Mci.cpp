@@ -141,7 +141,7 @@ DWORD PositionNow(const KMciDevice& device) {
 
 // Renders the play's sound due by `upTo` into the synthesizer's line of the mix.
 void RenderSynth(KMciDevice& device, DWORD upTo) {
-    if (!device.synth || !device.playing || !IsMixRecording())
+    if (!device.synth || !device.playing || !IsMixRendering())
         return;
     const DWORD elapsed = std::min<DWORD>(upTo - device.playStart, device.playTo - device.playFrom);
     const uint64_t target = uint64_t(elapsed) * kMixRate / 1000;
@@ -256,9 +256,10 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMSA* open) {
         if (!ReadMidiFile(bytes.data(), bytes.size(), device->midi, error))
             return MCIERR_INVALID_FILE;
         device->lengthMs = device->midi.lengthMs;
-        ConfigureAudioFromEnvironment();
-        // Notes are rendered only into a recorded mix; the time line runs the same without them.
-        if (IsMixRecording())
+        PrepareMix();
+        // Notes are rendered only into a mix that is recorded or heard; the time line runs the same without
+        // them.
+        if (IsMixRendering())
             device->synth = MakeSynth();
     } else {
         // No other device is here (a disc stands in for "cdaudio" only where one is configured).

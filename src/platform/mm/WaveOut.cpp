@@ -66,7 +66,7 @@ uint64_t RunBytesPlayedAt(const KWaveDevice& device, DWORD now) {
 
 // Renders the run's frames that are due by `upTo` into the mix.
 void RenderDevice(KWaveDevice& device, DWORD upTo) {
-    if (!IsMixRecording() || device.queue.empty())
+    if (!IsMixRendering() || device.queue.empty())
         return;
     const WAVEFORMATEX& f = device.format;
     const uint64_t elapsed = TimeBefore(upTo, device.runStart) ? 0 : upTo - device.runStart;
@@ -150,7 +150,7 @@ MMRESULT waveOutGetDevCapsA(UINT_PTR deviceId, WAVEOUTCAPSA* caps, UINT size) {
 
 MMRESULT waveOutOpen(HWAVEOUT* out, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR,
                      DWORD flags) {
-    ConfigureAudioFromEnvironment();
+    PrepareMix();
     if (deviceId != 0 && deviceId != WAVE_MAPPER)
         return MMSYSERR_BADDEVICEID;
     if (!format || !out)

@@ -3,6 +3,7 @@
 
 #include "platform/WinCrt.h"
 #include "platform/WinUser.h"
+#include "platform/backends/sdl/SdlAudio.h"
 #include "platform/backends/sdl/SdlBeep.h"
 #include "platform/backends/sdl/SdlKeys.h"
 #include "platform/backends/sdl/SdlText.h"
@@ -158,6 +159,7 @@ public:
         if (imageCursor_)
             SDL_FreeCursor(imageCursor_);
         beeper_.reset();
+        audio_.reset();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         // The last user of SDL also lets go of what SDL keeps beside its subsystems (its bus connection).
         if (SDL_WasInit(0) == 0)
@@ -333,6 +335,17 @@ public:
         else
             beeper_->Sound(frequency, durationMs);
     }
+
+    bool OpenAudioOutput() override {
+        if (!audio_)
+            audio_ = std::make_unique<KSdlAudioOutput>();
+        return audio_->Open();
+    }
+    void QueueAudioOutput(const int16_t* stereo, size_t frames) override {
+        if (audio_)
+            audio_->Queue(stereo, frames);
+    }
+    size_t QueuedAudioOutputFrames() override { return audio_ ? audio_->QueuedFrames() : 0; }
 
     bool ReadPixels(HWND topLevel, KSurface& pixels) {
         KSdlWindow* w = Find(topLevel);
@@ -619,8 +632,9 @@ private:
     std::optional<SDL_Event> held_; // taken off the queue by WaitForInput, handed out by the next pump
     std::map<uint32_t, std::unique_ptr<KSdlWindow>> windows_;
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
-    std::unique_ptr<KSdlBeeper> beeper_; // opened with the first beep
-    SDL_Cursor* imageCursor_ = nullptr;  // the file cursor set last; freed once another replaces it
+    std::unique_ptr<KSdlBeeper> beeper_;     // opened with the first beep
+    std::unique_ptr<KSdlAudioOutput> audio_; // opened with the first sound device
+    SDL_Cursor* imageCursor_ = nullptr;      // the file cursor set last; freed once another replaces it
 };
 
 } // namespace
