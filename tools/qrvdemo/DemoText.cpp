@@ -1,5 +1,6 @@
 #include "qrvdemo/DemoText.h"
 
+#include "qrvdemo/DemoScrollbar.h"
 #include "support/builder/DecorationWriters.h"
 #include "support/builder/ObjectWriters.h"
 #include "support/builder/TextObjectWriters.h"
@@ -113,14 +114,16 @@ void AddFieldPage(qrvbuild::FolderBuilder& page) {
 } // namespace
 
 DemoChapter DemoTextChapter() {
-    DemoChapter chapter{9, {30, 31}, false, "Text", 5000};
-    chapter.pageColours = {0x00F0F0E8, 0x00E8F0F0};
+    DemoChapter chapter{9, {30, 31, 32}, false, "Text", 5000};
+    chapter.pageColours = {0x00F0F0E8, 0x00E8F0F0, 0x00F0E8F0};
     chapter.addPageObjects = [](qrvbuild::PublicationBuilder& builder, qrvbuild::FolderBuilder& page,
                                 size_t index) {
         if (index == 0)
             AddStyledPage(builder, page);
         else if (index == 1)
             AddFieldPage(page);
+        else if (index == 2)
+            AddScrollingText(builder, page);
     };
     return chapter;
 }
