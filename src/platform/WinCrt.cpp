@@ -1,5 +1,7 @@
 #include "platform/WinCrt.h"
 
+#include "platform/WinBase.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -826,4 +828,28 @@ char32_t UnicodeFromAnsiByte(UINT codePage, unsigned char c) {
     default:
         return unicodeOfCp1252(c);
     }
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, WCHAR* wide, int capacity) {
+    const bool known = codePage == CP_ACP || codePage == 1250 || codePage == 1251 || codePage == 1252 ||
+                       codePage == 1253;
+    if (!known || !text || length == 0 || length < -1 || capacity < 0 || (capacity > 0 && !wide)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const size_t count = length == -1 ? std::strlen(text) + 1 : size_t(length);
+    if (count > size_t(std::numeric_limits<int>::max())) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (capacity == 0)
+        return int(count);
+    if (count > size_t(capacity)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const UINT page = codePage == CP_ACP ? 1252 : codePage;
+    for (size_t i = 0; i < count; ++i)
+        wide[i] = WCHAR(UnicodeFromAnsiByte(page, static_cast<unsigned char>(text[i])));
+    return int(count);
 }

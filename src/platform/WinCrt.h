@@ -53,6 +53,12 @@ std::string Cp1252FromUtf8Dropping(const std::string& text);
 // The character that a byte of an ANSI code page (1250, 1251, 1252 or 1253; any other is read as 1252)
 // stands for; bytes that the code page leaves undefined stand for themselves, as above.
 char32_t UnicodeFromAnsiByte(UINT codePage, unsigned char c);
+// ANSI text to UTF-16 in code page 1252 (CP_ACP is 1252 here), 1250, 1251 or 1253; each byte is one
+// character. `length` -1 reads up to and with the terminator. Answers the characters written, or with
+// `capacity` 0 the characters needed; 0 with ERROR_INSUFFICIENT_BUFFER when they do not fit, and with
+// ERROR_INVALID_PARAMETER for another code page, a length of 0 or a null text.
+#define CP_ACP 0u
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, WCHAR* wide, int capacity);
 // Whether the bytes are well-formed UTF-8 (plain ASCII is).
 bool IsValidUtf8(const std::string& text);
 

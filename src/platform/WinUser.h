@@ -734,13 +734,3 @@ struct DEVMODEA {
 LONG ChangeDisplaySettingsA(const DEVMODEA* mode, DWORD flags);
 // Test hook: the largest mode ChangeDisplaySettingsA accepts (0, 0 restores the default).
 void SetDisplayModeLimitForTesting(int32_t width, int32_t height);
-
-// ---- OLE
-// --------------------------------------------------------------------------------------------------
-
-// Only a count of the callers: nothing here hosts objects. Answers S_OK (0), or S_FALSE (1) when it was
-// already initialised.
-HRESULT OleInitialize(void* reserved);
-void OleUninitialize();
-// How many initialisations are open (for tests).
-int OleInitializeCount();

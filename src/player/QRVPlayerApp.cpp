@@ -11,6 +11,7 @@
 #include "platform/WinBase.h"
 #include "platform/WinCrt.h"
 #include "platform/WinGdi.h"
+#include "platform/WinOle.h"
 #include "platform/WinShell.h"
 #include "platform/WinTime.h"
 #include "platform/WinUser.h"

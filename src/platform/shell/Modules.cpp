@@ -1,6 +1,7 @@
 // Shared libraries loaded by name, from the program's own directory only.
 #include "platform/WinBase.h"
 #include "platform/WinShell.h"
+#include "platform/shell/LoadedLibraries.h"
 
 #include <cctype>
 #include <climits>
@@ -107,4 +108,14 @@ BOOL FreeLibrary(HMODULE module) {
 void SetProgramDirectoryForTesting(const std::string& hostDirectory) {
     std::lock_guard lock(g_mutex);
     g_programDirectoryForTests = hostDirectory;
+}
+
+std::vector<void*> ExportOfEveryLoadedLibrary(const char* name) {
+    std::lock_guard lock(g_mutex);
+    std::vector<void*> found;
+    // Handles rise with each load, so the map's order is the order of loading.
+    for (const auto& [id, library] : g_modules)
+        if (void* symbol = ::dlsym(library, name))
+            found.push_back(symbol);
+    return found;
 }

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int32_t kSmallestMode[2] = {640, 480};
-int g_oleCount = 0;
 
 bool acceptable(const KWinSys& sys, const DEVMODEA& mode) {
     if ((mode.dmFields & (DM_PELSWIDTH | DM_PELSHEIGHT)) != (DM_PELSWIDTH | DM_PELSHEIGHT))
@@ -49,17 +48,4 @@ void SetDisplayModeLimitForTesting(int32_t width, int32_t height) {
     KWinSys& sys = WinSys();
     sys.displayModeLimitWidth = width > 0 ? width : 32768;
     sys.displayModeLimitHeight = height > 0 ? height : 32768;
-}
-
-HRESULT OleInitialize(void*) {
-    return g_oleCount++ == 0 ? 0 : 1;
-}
-
-void OleUninitialize() {
-    if (g_oleCount > 0)
-        --g_oleCount;
-}
-
-int OleInitializeCount() {
-    return g_oleCount;
 }

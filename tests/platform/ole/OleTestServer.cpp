@@ -1,0 +1,65 @@
+// An in-process server of one class whose objects count themselves, for the tests of making objects.
+#include "platform/WinOle.h"
+
+namespace {
+
+constexpr CLSID kServedClass = {0x5eed0001, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
+int g_live = 0;
+
+class Counted final : public IUnknown {
+public:
+    Counted() { ++g_live; }
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        *object = nullptr;
+        if (riid != IID_IUnknown)
+            return E_NOINTERFACE;
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_references; }
+    ULONG Release() override {
+        const ULONG left = --m_references;
+        if (left == 0) {
+            --g_live;
+            delete this;
+        }
+        return left;
+    }
+
+private:
+    ~Counted() = default;
+    ULONG m_references = 1;
+};
+
+class Factory final : public IClassFactory {
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        *object = riid == IID_IUnknown || riid == IID_IClassFactory ? this : nullptr;
+        return *object ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        auto* made = new Counted;
+        const HRESULT hr = made->QueryInterface(riid, object);
+        made->Release();
+        return hr;
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+Factory g_factory;
+
+} // namespace
+
+extern "C" HRESULT DllGetClassObject(REFCLSID classId, REFIID riid, void** object) {
+    *object = nullptr;
+    if (classId != kServedClass)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    return g_factory.QueryInterface(riid, object);
+}
+
+extern "C" int OleTestServerLiveObjects() { return g_live; }
