@@ -4,10 +4,15 @@
 #include "platform/Surface.h"
 #include "platform/WinTypes.h"
 
+#include <vector>
+
 // The surface that a window's client area draws into, and where the client area's (0,0) lies on it
 // (a child window draws into its top-level window's surface at its own offset). Null for a window that
 // does not exist or has no surface (message-only windows).
 KSurface* GetWindowDrawSurface(HWND hwnd, POINT* clientOriginOnSurface, RECT* clientRectOnSurface);
+// The rectangles on the surface that a window with WS_CLIPCHILDREN leaves to its visible children;
+// empty for any other window.
+std::vector<RECT> ClippedChildrenOnSurface(HWND hwnd);
 // Tells the window system that pixels of a window's surface changed, so they are presented.
 void MarkWindowSurfaceDamaged(HWND hwnd, const RECT& rectOnSurface);
 

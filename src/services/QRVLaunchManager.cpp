@@ -202,8 +202,10 @@ std::string QRVLaunchManager::AddressForBrowser(const std::string& address) {
     return host.empty() && !address.empty() ? "http://" + address : host;
 }
 
-void QRVLaunchManager::OpenWebAddress(const char* address) {
-    const std::string target = AddressForBrowser(address ? address : "");
+void QRVLaunchManager::OpenWebAddress(const char* address) { OpenInSystemBrowser(address ? address : "", true); }
+
+void QRVLaunchManager::OpenInSystemBrowser(const std::string& address, bool trailingBlank) {
+    const std::string target = AddressForBrowser(address);
     if (target.empty())
         return;
     HKEY typeKey;
@@ -221,6 +223,6 @@ void QRVLaunchManager::OpenWebAddress(const char* address) {
     RegCloseKey(commandKey);
     if (program.empty())
         return;
-    ShellExecuteA(HWND(), "open", program.c_str(), (QuoteCommandLineArgument(target) + " ").c_str(), nullptr,
-                  SW_SHOW);
+    const std::string parameters = QuoteCommandLineArgument(target) + (trailingBlank ? " " : "");
+    ShellExecuteA(HWND(), "open", program.c_str(), parameters.c_str(), nullptr, SW_SHOW);
 }

@@ -35,6 +35,9 @@ public:
     // host path of an existing file (also for a file: address), "http://" before a bare name that is no
     // file; empty (refused) for any other scheme.
     static std::string AddressForBrowser(const std::string& address);
+    // The program registered for web pages started with the address (AddressForBrowser) as its one
+    // parameter, followed by a blank when asked; nothing without a program or for a refused address.
+    static void OpenInSystemBrowser(const std::string& address, bool trailingBlank);
 
 private:
     // A program runs only once the reader agreed; asked once per path in a run.

@@ -29,6 +29,7 @@ const ClassCode kPlayerClasses[] = {
     {1, 7},  // QRVPlayerSimpleHotSpot
     {1, 9},  // QRVPlayerBorder
     {1, 16}, // QRVPlayerScrollbar
+    {1, 17}, // QRVPlayerBrowser
     {3, 0},  // QRVEvent
     {3, 1},  // QRVObjectAction
     {3, 2},  // QRVGraphicalObjectAction

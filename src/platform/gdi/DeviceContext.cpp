@@ -185,6 +185,14 @@ bool AcquireTarget(KDC& dc, KTarget& target) {
         target.paletteDevice = ScreenBits() == 8;
     }
     target.visible = KRegion(bounds);
+    // A parent with WS_CLIPCHILDREN draws around its visible children.
+    if (target.hwnd && gWindowSurfaceHooks.clippedChildren)
+        for (const RECT& child : gWindowSurfaceHooks.clippedChildren(target.hwnd))
+            target.visible = KRegion::Combine(
+                target.visible,
+                KRegion(RECT{child.left - target.offset.x, child.top - target.offset.y,
+                             child.right - target.offset.x, child.bottom - target.offset.y}),
+                KRegionOp::Diff);
     if (dc.state.hasClip)
         target.visible = KRegion::Combine(target.visible, dc.state.clip, KRegionOp::And);
     return true;

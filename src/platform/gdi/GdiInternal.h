@@ -282,6 +282,7 @@ bool AcquireSource(KDC& dc, KTarget& source);
 struct KWindowSurfaceHooks {
     KSurface* (*fetch)(HWND, POINT*, RECT*) = nullptr;
     void (*damaged)(HWND, const RECT&) = nullptr;
+    std::vector<RECT> (*clippedChildren)(HWND) = nullptr;
 };
 extern KWindowSurfaceHooks gWindowSurfaceHooks;
 

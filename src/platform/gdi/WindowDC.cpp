@@ -18,6 +18,7 @@ HDC CreateWindowDC(HWND hwnd) {
         return MakeDC(KDcKind::Screen, HWND());
     gWindowSurfaceHooks.fetch = &GetWindowDrawSurface;
     gWindowSurfaceHooks.damaged = &MarkWindowSurfaceDamaged;
+    gWindowSurfaceHooks.clippedChildren = &ClippedChildrenOnSurface;
     POINT origin;
     RECT client;
     if (!GetWindowDrawSurface(hwnd, &origin, &client))

@@ -579,6 +579,22 @@ KSurface* GetWindowDrawSurface(HWND hwnd, POINT* clientOriginOnSurface, RECT* cl
     return top->surface.get();
 }
 
+std::vector<RECT> ClippedChildrenOnSurface(HWND hwnd) {
+    std::vector<RECT> clipped;
+    KWindow* w = LookupWindow(hwnd);
+    KWindow* top = TopLevelOf(w);
+    if (!w || !top || !(w->style & WS_CLIPCHILDREN))
+        return clipped;
+    const POINT topOrigin = ClientOriginOnScreen(top);
+    const POINT origin = ClientOriginOnScreen(w);
+    for (HWND h : w->children) {
+        const KWindow* c = LookupWindow(h);
+        if (c && (c->style & WS_VISIBLE))
+            clipped.push_back(Offset(c->rect, origin.x - topOrigin.x, origin.y - topOrigin.y));
+    }
+    return clipped;
+}
+
 void MarkWindowSurfaceDamaged(HWND hwnd, const RECT& rectOnSurface) {
     KWindow* top = TopLevelOf(LookupWindow(hwnd));
     if (!top || !top->surface) {

@@ -1,5 +1,5 @@
 // An in-process server of one class whose objects count themselves, for the tests of making objects.
-#include "platform/WinOle.h"
+#include "olecontainer/QRVClassFactory.h"
 
 namespace {
 
@@ -32,34 +32,11 @@ private:
     ULONG m_references = 1;
 };
 
-class Factory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        *object = riid == IID_IUnknown || riid == IID_IClassFactory ? this : nullptr;
-        return *object ? S_OK : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* made = new Counted;
-        const HRESULT hr = made->QueryInterface(riid, object);
-        made->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-Factory g_factory;
 
 } // namespace
 
 extern "C" HRESULT DllGetClassObject(REFCLSID classId, REFIID riid, void** object) {
-    *object = nullptr;
-    if (classId != kServedClass)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return g_factory.QueryInterface(riid, object);
+    return QRVClassFactory<Counted>::GetClassObject(kServedClass, classId, riid, object);
 }
 
 extern "C" int OleTestServerLiveObjects() { return g_live; }
