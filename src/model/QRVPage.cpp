@@ -64,6 +64,10 @@ int QRVPage::ShowInView(QRVPageView& view, bool forceNew) {
     }
     view.ShowPageInstance(*instance);
     instance->AttachToView(view);
+    // A view that only renders the page (for printing) neither takes its events nor enters it, so the page
+    // on screen keeps them and nothing of the page runs twice.
+    if (!view.IsScreenView())
+        return 1;
     BindEvents(*instance);
     view.PlayEntryTransition();
     return 1;
@@ -74,7 +78,8 @@ int QRVPage::ReleaseFromView(QRVPageView& view) {
     if (!instance)
         return 0;
     instance->DetachFromView(view);
-    view.PlayExitTransition();
+    if (view.IsScreenView())
+        view.PlayExitTransition();
     if (instance->IsCopy()) {
         m_instances.Remove(instance);
         delete instance;

@@ -170,18 +170,23 @@ QRVObjectCode QRVPublication::GetFirstChapterCode() {
     return chapter ? chapter->GetCode() : QRVObjectCode::None();
 }
 
-bool QRVPublication::CheckChapterAccess(const QRVObjectCode& chapterCode) {
+bool QRVPublication::HeldPasswordGrants(const QRVObjectCode& chapterCode) {
     const QRVPublicationProperties& p = GetPublicationProperties();
     if (!p.m_HasPasswords)
         return true;
     QRVVariableList* variables = m_passwordServices ? m_passwordServices->GetVariableList() : nullptr;
-    if (!variables)
+    return variables && p.m_Passwords.Grants(variables->FindOrCreate(kChapterPasswordVariable)->GetValue(),
+                                             chapterCode);
+}
+
+bool QRVPublication::CheckChapterAccess(const QRVObjectCode& chapterCode) {
+    const QRVPublicationProperties& p = GetPublicationProperties();
+    if (HeldPasswordGrants(chapterCode))
+        return true;
+    QRVVariableList* variables = m_passwordServices ? m_passwordServices->GetVariableList() : nullptr;
+    if (!variables || p.m_AskAtChapter != 1)
         return false;
     QRVVariable* current = variables->FindOrCreate(kChapterPasswordVariable);
-    if (p.m_Passwords.Grants(current->GetValue(), chapterCode))
-        return true;
-    if (p.m_AskAtChapter != 1)
-        return false;
     KXString typed = m_passwordServices->AskPassword();
     if (typed.GetLength() == 0 || !p.m_Passwords.Grants(typed.GetBuffer(), chapterCode))
         return false;

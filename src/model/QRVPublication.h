@@ -112,6 +112,9 @@ public:
     // Asks the password when the chapter is protected and the current one does not grant it. Without
     // the services a protected chapter is refused.
     bool CheckChapterAccess(const QRVObjectCode& chapterCode);
+    // Whether the password held in CHAPTER_PASSWORD opens the chapter (always without passwords); asks
+    // nothing.
+    bool HeldPasswordGrants(const QRVObjectCode& chapterCode);
     void SetPasswordServices(QRVChapterPasswordServices* services) { m_passwordServices = services; }
     const QRVObjectCode& GetPasswordFailurePage() const {
         return GetPublicationProperties().m_PasswordFailurePage;

@@ -47,10 +47,9 @@ KDialogTemplate BookmarksTemplate() {
     return dialog;
 }
 
-// Modeless, so shown as soon as it is made.
+// Modeless and made hidden: the printer shows it for the jobs that show a dialog of their own.
 KDialogTemplate PrintingTemplate() {
     KDialogTemplate dialog = DialogFrame("Printing", 140, 50);
-    dialog.style |= WS_VISIBLE;
     dialog.items = {
         {WC_STATIC, "Now printing....", IDC_STATIC, kChild | SS_CENTER, 0, 7, 8, 126, 8},
         {WC_BUTTON, "Cancel", IDCANCEL, kDefaultButton, 0, 45, 28, 50, 14},

@@ -1,6 +1,7 @@
 #include "player/QRVPrinter.h"
 
 #include "events/QRVActionKinds.h"
+#include "model/QRVChapter.h"
 #include "model/QRVPage.h"
 #include "model/QRVPlayerPublication.h"
 #include "platform/KTextFile.h"
@@ -286,10 +287,18 @@ bool QRVPrinter::PrintAllPages() {
         return false;
     }
     QRVPage* shown = m_Page;
+    QRVPage* const named = m_Page;
     for (QRVObjectCode code = publication->GetFirstPageCode(); !code.IsNone();) {
         QRVPage* page = publication->FindPage(code);
         if (!page)
             break;
+        // Pages of chapters the held password does not open are left out, asking nothing during the job;
+        // the page the action named prints all the same.
+        QRVPage* next = publication->FindNextPage(code);
+        if (page != named && page->GetChapter() && !publication->HeldPasswordGrants(page->GetChapter()->GetCode())) {
+            code = next ? next->GetCode() : QRVObjectCode::None();
+            continue;
+        }
         PumpMessages();
         if (!StillPrinting()) {
             CancelJob();
@@ -310,7 +319,6 @@ bool QRVPrinter::PrintAllPages() {
             CancelJob();
             return false;
         }
-        QRVPage* next = publication->FindNextPage(code);
         code = next ? next->GetCode() : QRVObjectCode::None();
     }
     return FinishDocument();

@@ -16,6 +16,8 @@ namespace {
 constexpr uint32_t kFileVersion = 0x04000003;
 constexpr qrvbuild::CodeValue kPlayer{0, 0, 1};
 constexpr qrvbuild::CodeValue kScoreManager{0, 0, 4};
+constexpr qrvbuild::CodeValue kPrinter{0, 0, 12};
+constexpr uint32_t kPrintCode = 900;
 constexpr uint32_t kBeepCode = 100, kGotoCode = 101, kExitCode = 102, kCloseViewCode = 104,
                    kScoreAnswerCode = 800, kResetScoreCode = 801, kStoreInfoCode = 802,
                    kScoreQuestionCode = 804;
@@ -97,6 +99,13 @@ qrvbuild::PageAction Exit(uint32_t delay) {
     qrvbuild::FieldWriter record = Command(kPlayer, kExitCode);
     qrvbuild::GotoPageFields(record, {0, 0, 0}, {0, 0, 0});
     return {qrvbuild::eventkind::kGotoPage, record, delay};
+}
+
+qrvbuild::PageAction Print(const qrvbuild::CodeValue& page, uint32_t flags, uint32_t delay,
+                           const std::string& textFile) {
+    qrvbuild::FieldWriter record = Command(kPrinter, kPrintCode);
+    qrvbuild::PrinterFields(record, page, flags, textFile, 0, 0);
+    return {qrvbuild::eventkind::kPrinter, record, delay};
 }
 
 qrvbuild::PageAction CloseView(int32_t number, uint32_t delay) {

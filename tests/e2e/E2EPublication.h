@@ -64,6 +64,9 @@ struct Publication {
 qrvbuild::PageAction Beep(uint32_t delay);
 qrvbuild::PageAction Goto(const qrvbuild::CodeValue& page, uint32_t delay);
 qrvbuild::PageAction Exit(uint32_t delay);
+// Action 900 to the printer: prints the page (or, with bit 28, the text file) as the flags ask.
+qrvbuild::PageAction Print(const qrvbuild::CodeValue& page, uint32_t flags, uint32_t delay,
+                           const std::string& textFile = {});
 // Action 104 to the view (0,3,number): the view closes its window.
 qrvbuild::PageAction CloseView(int32_t number, uint32_t delay);
 // Adds the points to SCORE_VALUE, correct to SCORE_CORRECT and one to SCORE_TOTAL.

@@ -188,7 +188,7 @@ TEST_F(PasswordTest, PrintingDialogIsReplacedAndItsCancelClearsTheFlag) {
     app.SetPrintingFlag();
     HWND first = app.ShowPrintingDialog();
     ASSERT_TRUE(first);
-    EXPECT_TRUE(IsWindowVisible(first));
+    EXPECT_FALSE(IsWindowVisible(first)) << "made hidden: the printer shows it when a job asks";
     HWND second = app.ShowPrintingDialog();
     EXPECT_FALSE(IsWindow(first)) << "a second job replaces the dialog";
     char caption[32] = {};

@@ -31,6 +31,9 @@ qrvbuild::PageAction Answer(bool right, uint32_t delay, uint32_t version) {
     return {qrvbuild::eventkind::kScore, record, delay};
 }
 
+constexpr qrvbuild::CodeValue kPrinter{0, 0, 12};
+constexpr uint32_t kPrintCode = 900;
+
 qrvbuild::PageAction Store(const qrvbuild::StoreInfoValues& values, uint32_t delay, uint32_t version) {
     qrvbuild::FieldWriter record = ScoreManagerCommand(kStoreInfoCode, version);
     qrvbuild::StoreInfoFields(record, values);
@@ -149,6 +152,17 @@ void AddDemoPages(qrvbuild::PublicationBuilder& builder, qrvbuild::FolderBuilder
 }
 
 } // namespace
+
+qrvbuild::PageAction PrintRequest(const qrvbuild::CodeValue& page, uint32_t flags, const std::string& textFile,
+                                  uint32_t delay, uint32_t version) {
+    qrvbuild::ActionHeader header;
+    header.target = kPrinter;
+    header.code = kPrintCode;
+    qrvbuild::FieldWriter record = qrvbuild::ActionBase(header, version);
+    // The first option looks for the text file beside the publication, by its name alone.
+    qrvbuild::PrinterFields(record, page, flags, textFile, textFile.empty() ? 0 : 1, 0);
+    return {qrvbuild::eventkind::kPrinter, record, delay};
+}
 
 qrvbuild::PageBehaviour ScoreReport(const std::string& fileName, uint32_t version) {
     qrvbuild::StoreInfoValues line;

@@ -50,6 +50,9 @@ struct DemoChapter {
 // "Score: 2 of 3 (66%)" computed into SCORE_LINE and written, with its line end, over the text file of
 // that name beside the publication. The records are laid out for the publication's version.
 qrvbuild::PageBehaviour ScoreReport(const std::string& fileName, uint32_t version);
+// A print request to the printer (0,0,12): the page with the flags, or with bit 28 the text file.
+qrvbuild::PageAction PrintRequest(const qrvbuild::CodeValue& page, uint32_t flags, const std::string& textFile,
+                                  uint32_t delay, uint32_t version);
 
 // The fields of the publication record that a root carries, with the values of a plain windowed
 // publication that Escape and the close box exit.

@@ -96,6 +96,12 @@ int main(int argc, char** argv) {
     DemoChapter score{4, {7}, false, "Score"};
     score.pageColours = {0x0040C080};
     score.firstPage = qrvdemo::ScoreReport("score.txt", builder.Version());
+    // Then it prints itself and the score file, with no dialog, on the default printer (scripts/play
+    // names a folder).
+    score.firstPage.events.front().actions.push_back(
+        qrvdemo::PrintRequest({0, 4, 7}, 0, "", 400, builder.Version()));
+    score.firstPage.events.front().actions.push_back(
+        qrvdemo::PrintRequest({0, 4, 7}, 0x10000000u, "score.txt", 500, builder.Version()));
     // Chapters of their own files come between the Transitions and the Score, each on page numbers of
     // its own.
     fields.chapters = {welcome,

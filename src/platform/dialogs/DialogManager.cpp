@@ -162,6 +162,38 @@ bool IsKeyDown(int vk) {
     return (GetKeyState(vk) & 0x8000) != 0;
 }
 
+bool IsRadioButton(HWND control) {
+    return (DialogCodeOf(control) & DLGC_RADIOBUTTON) != 0;
+}
+
+// Tabbing into a group of radio buttons lands on the checked one.
+HWND CheckedRadioOfGroup(HWND dialog, HWND control) {
+    if (!IsRadioButton(control))
+        return control;
+    HWND c = control;
+    do {
+        if (IsRadioButton(c) && SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            return c;
+        c = GetNextDlgGroupItem(dialog, c, FALSE);
+    } while (c && c != control);
+    return control;
+}
+
+// The arrow keys move within the focused control's group; a radio button reached so is clicked, as
+// Windows checks it.
+bool MoveInGroup(HWND dialog, bool previous) {
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(dialog, focus))
+        return false;
+    HWND next = GetNextDlgGroupItem(dialog, focus, previous);
+    if (!next || next == focus)
+        return true;
+    FocusControl(next);
+    if (IsRadioButton(next))
+        SendMessageA(next, BM_CLICK, 0, 0);
+    return true;
+}
+
 // The dialog's own keys; answers whether the key was one.
 bool HandleDialogKey(HWND dialog, const MSG& msg) {
     const UINT code = msg.hwnd == dialog ? 0 : DialogCodeOf(msg.hwnd);
@@ -174,9 +206,17 @@ bool HandleDialogKey(HWND dialog, const MSG& msg) {
             return false;
         }
         if (HWND next = GetNextDlgTabItem(dialog, GetFocus(), IsKeyDown(VK_SHIFT))) {
-            FocusControl(next);
+            FocusControl(CheckedRadioOfGroup(dialog, next));
         }
         return true;
+    case VK_DOWN:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_LEFT:
+        if (code & DLGC_WANTARROWS) {
+            return false;
+        }
+        return MoveInGroup(dialog, msg.wParam == VK_UP || msg.wParam == VK_LEFT);
     case VK_RETURN:
         PressEnter(dialog);
         return true;
@@ -452,4 +492,43 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
     TranslateMessage(msg);
     DispatchMessageA(msg);
     return TRUE;
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+    if (!control || GetParent(control) != dialog)
+        return HWND();
+    // The group: from the last WS_GROUP control at or before this one up to the next WS_GROUP control.
+    std::vector<HWND> children;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        children.push_back(c);
+    const auto at = std::find(children.begin(), children.end(), control);
+    if (at == children.end())
+        return HWND();
+    const auto startsGroup = [](HWND c) { return (GetWindowLongA(c, GWL_STYLE) & WS_GROUP) != 0; };
+    size_t first = size_t(at - children.begin());
+    while (first > 0 && !startsGroup(children[first]))
+        --first;
+    size_t end = size_t(at - children.begin()) + 1;
+    while (end < children.size() && !startsGroup(children[end]))
+        ++end;
+    const size_t n = end - first, index = size_t(at - children.begin()) - first;
+    for (size_t step = 1; step < n; ++step) {
+        HWND c = children[first + (previous ? index + n - step : index + step) % n];
+        const DWORD style = static_cast<DWORD>(GetWindowLongA(c, GWL_STYLE));
+        if ((style & WS_VISIBLE) && !(style & WS_DISABLED))
+            return c;
+    }
+    return control;
+}
+
+BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
+    for (int id = firstId; id <= lastId; ++id)
+        if (HWND button = GetDlgItem(dialog, id))
+            SendMessageA(button, BM_SETCHECK, id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    return button ? static_cast<UINT>(SendMessageA(button, BM_GETCHECK, 0, 0)) : BST_UNCHECKED;
 }

@@ -27,6 +27,7 @@
 #define DLGC_HASSETSEL 0x0008u
 #define DLGC_DEFPUSHBUTTON 0x0010u
 #define DLGC_UNDEFPUSHBUTTON 0x0020u
+#define DLGC_RADIOBUTTON 0x0040u
 #define DLGC_WANTCHARS 0x0080u
 #define DLGC_STATIC 0x0100u
 #define DLGC_BUTTON 0x2000u
@@ -49,11 +50,16 @@
 // Buttons.
 #define BS_PUSHBUTTON 0x0000u
 #define BS_DEFPUSHBUTTON 0x0001u
+#define BS_AUTORADIOBUTTON 0x0009u
 #define BS_TYPEMASK 0x000Fu
+#define BM_GETCHECK 0x00F0u
+#define BM_SETCHECK 0x00F1u
 #define BM_GETSTATE 0x00F2u
 #define BM_SETSTATE 0x00F3u
 #define BM_SETSTYLE 0x00F4u
 #define BM_CLICK 0x00F5u
+#define BST_UNCHECKED 0x0000u
+#define BST_CHECKED 0x0001u
 #define BST_PUSHED 0x0004u
 #define BST_FOCUS 0x0008u
 #define BN_CLICKED 0
@@ -163,6 +169,11 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+// The next (or previous) control of the control's group: from a WS_GROUP control up to the next one,
+// wrapping around.
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
+UINT IsDlgButtonChecked(HWND dialog, int id);
 // Keyboard of a dialog: Tab and Shift+Tab move the focus, Enter presses the default button, Escape is
 // Cancel; answers TRUE when the message was the dialog's and has been handled (dispatched or consumed).
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg);

@@ -1,0 +1,70 @@
+// Printing in a whole run, to PNG pages in a folder: the "Print" dialog answered by its default or by the
+// keyboard, every page of the publication but those of a chapter the held password does not open.
+#include "e2e/E2EPublication.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrintRunTest : public e2e::PlayerTest {
+protected:
+    void SetUp() override {
+        e2e::PlayerTest::SetUp();
+        m_Environment.push_back("QRV_PRINTER=png:" + Folder());
+    }
+    std::string Folder() const { return (m_Directory / "printed").string(); }
+    size_t FilesPrinted() const {
+        size_t n = 0;
+        if (fs::exists(Folder()))
+            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Folder()))
+                ++n;
+        return n;
+    }
+    // Four pages in three chapters, the second locked to the password the run starts with; the first page
+    // prints with the flags half a second after it shows.
+    e2e::Publication FourPages(uint32_t flags) const {
+        e2e::Publication publication;
+        publication.properties.fullScreen = false;
+        publication.properties.hasPasswords = true;
+        publication.properties.askAtChapter = 0;
+        publication.properties.passwords = {{"gold", {{0, 2, 1}, {0, 2, 3}}}};
+        publication.chapters = {
+            {1, false, "Open", {e2e::ColouredPage(1, 0x00FF0000, {{{e2e::Print({0, 4, 1}, flags, 500)}, {}}}),
+                                e2e::ColouredPage(2, 0x0000FF00)}},
+            {2, false, "Locked", {e2e::ColouredPage(3, 0x000000FF)}},
+            {3, false, "Open too", {e2e::ColouredPage(4, 0x00FFFF00)}},
+        };
+        return publication;
+    }
+};
+
+TEST_F(PrintRunTest, AllFromThePrintDialogPrintsEveryPageTheHeldPasswordOpens) {
+    // The start-up password, then in the Print dialog: Tab to "Selection", Down to "All", Enter.
+    Play(FourPages(0x20000000u), "100 type gold\n200 answer OK\n1500 key TAB\n1600 key DOWN\n"
+                                 "1700 key RETURN\n4000 end\n");
+    ASSERT_EQ(m_Run.exitStatus, 0);
+    EXPECT_EQ(e2e::LinesOf(m_Run, "print_page").size(), 3u) << "pages 1, 2 and 4; the locked chapter left out";
+    EXPECT_EQ(FilesPrinted(), 3u);
+    bool printingShown = false;
+    for (const std::string& line : m_Run.logLines)
+        printingShown |= line.find("window_show") != std::string::npos && line.find("Printing") != std::string::npos;
+    EXPECT_TRUE(printingShown) << "a job from the dialog shows that it prints";
+    EXPECT_EQ(e2e::LinesOf(m_Run, "dialog_open").size(), 2u)
+        << "the password and Print only: rendering the page for the printer runs none of its events";
+}
+
+TEST_F(PrintRunTest, ThePrintDialogsDefaultPrintsTheNamedPageAndCancelNothing) {
+    Play(FourPages(0x20000000u), "100 type gold\n200 answer OK\n1500 answer OK\n4000 end\n");
+    ASSERT_EQ(m_Run.exitStatus, 0);
+    EXPECT_EQ(e2e::LinesOf(m_Run, "print_page").size(), 1u) << "the selection: the page named";
+    Play(FourPages(0x80000000u), "100 type gold\n200 answer OK\n1500 key ESCAPE\n4000 end\n");
+    ASSERT_EQ(m_Run.exitStatus, 0);
+    EXPECT_TRUE(e2e::LinesOf(m_Run, "print_page").empty());
+    EXPECT_EQ(FilesPrinted(), 1u) << "nothing more";
+}
+
+} // namespace
