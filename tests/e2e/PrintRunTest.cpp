@@ -1,6 +1,7 @@
 // Printing in a whole run, to PNG pages in a folder: the "Print" dialog answered by its default or by the
 // keyboard, every page of the publication but those of a chapter the held password does not open.
 #include "e2e/E2EPublication.h"
+#include "platform/backends/headless/PngWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,22 @@ TEST_F(PrintRunTest, ThePrintDialogsDefaultPrintsTheNamedPageAndCancelNothing) {
     ASSERT_EQ(m_Run.exitStatus, 0);
     EXPECT_TRUE(e2e::LinesOf(m_Run, "print_page").empty());
     EXPECT_EQ(FilesPrinted(), 1u) << "nothing more";
+}
+
+TEST_F(PrintRunTest, ThePrintDialogLooksAsItDid) {
+    // A printer named the same on every machine; the dialog is cancelled, so nothing is written there.
+    m_Environment = {"QRV_PRINTER=pdf:/tmp/qrv-printed"};
+    Play(FourPages(0x20000000u), "100 type gold\n200 answer OK\n1000 shot " + ShotPath("print_dialog.png") +
+                                     " 2\n1500 key ESCAPE\n4000 end\n");
+    ASSERT_EQ(m_Run.exitStatus, 0);
+    // As it first shows: the default printer chosen, "Selection" checked.
+    KSurface shot, golden;
+    ASSERT_TRUE(ReadSurfacePng(ShotPath("print_dialog.png"), shot));
+    const std::string goldenPath = std::string(QRV_SOURCE_DIR) + "/tests/e2e/golden/print_dialog.png";
+    EXPECT_TRUE(ReadSurfacePng(goldenPath, golden) && golden.width == shot.width &&
+                golden.height == shot.height && golden.pixels == shot.pixels)
+        << "differs from " << goldenPath << "; the shot is " << ShotPath("print_dialog.png");
+    EXPECT_TRUE(e2e::LinesOf(m_Run, "print_page").empty());
 }
 
 } // namespace

@@ -38,6 +38,10 @@ bool WriteSurfacePng(const std::string& path, const KSurface& surface) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width), static_cast<png_uint_32>(surface.height),
                  8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // Shots and printed pages are flat colours mostly: the fastest compression packs them well, and a
+    // page of a printer (2480 x 3508) is written in a fraction of the time the default takes.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     for (int32_t y = 0; y < surface.height; ++y) {
         const uint8_t* src = surface.Row(y);
