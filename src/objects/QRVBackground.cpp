@@ -33,31 +33,55 @@ COLORREF StepColour(const Channels& start, const Channels& delta, int64_t k, int
                start.blue + int32_t(delta.blue * k / n));
 }
 
+// Line i of a gradient is drawn only when it can reach the clip: a huge object drawn into a small
+// update rectangle costs lines of that rectangle, not of the object. The colour still steps by i.
+struct LineRange {
+    int64_t first, end;
+};
+
+LineRange VisibleLines(int64_t count, int64_t lowest, int64_t highest) {
+    return {std::clamp<int64_t>(lowest, 0, count), std::clamp<int64_t>(highest + 1, 0, count)};
+}
+
 void PaintGradientLines(QRVGraphicsContext& context, const QRVRect& r, COLORREF colour, COLORREF second,
                         int32_t direction) {
     const Channels start = ChannelsOf(colour), end = ChannelsOf(second);
     const Channels delta{end.red - start.red, end.green - start.green, end.blue - start.blue};
     const int32_t w = r.GetWidth(), h = r.GetHeight();
-    const int32_t m = std::max(w, h);
-    auto line = [&](COLORREF c, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int64_t m = std::max(w, h);
+    QRVRect seen = context.GetClipRect();
+    if (seen == QRVRect(0, 0, -1, -1))
+        seen = r;
+    // Offsets of the clip's edges from the object's corners, one pixel wider for the diagonals' ends.
+    const int64_t left = int64_t(seen.left) - r.left, right = int64_t(seen.right) - r.left;
+    const int64_t top = int64_t(seen.top) - r.top, bottom = int64_t(seen.bottom) - r.top;
+    const int64_t fromRight = int64_t(r.right) - seen.right, toRight = int64_t(r.right) - seen.left;
+    auto line = [&](COLORREF c, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
         context.SetSolidPen(c);
-        context.DrawLine(x1, y1, x2, y2);
+        context.DrawLine(int32_t(x1), int32_t(y1), int32_t(x2), int32_t(y2));
     };
+    LineRange lines{0, 0};
     switch (direction) {
     case kGradientTopToBottom:
-        for (int32_t i = 0; i < h; ++i)
+        lines = VisibleLines(h, top, bottom - 1);
+        for (int64_t i = lines.first; i < lines.end; ++i)
             line(StepColour(start, delta, i, h - 1), r.left, r.top + i, r.right, r.top + i);
         break;
     case kGradientLeftToRight:
-        for (int32_t i = 0; i < w; ++i)
+        lines = VisibleLines(w, left, right - 1);
+        for (int64_t i = lines.first; i < lines.end; ++i)
             line(StepColour(start, delta, i, w), r.left + i, r.top, r.left + i, r.bottom);
         break;
     case kGradientFromTopLeft:
-        for (int32_t i = 0; i < 2 * m; ++i)
+        // Line i runs from (0, i) to (i, -1): the points whose offsets add up to i.
+        lines = VisibleLines(2 * m, left + top - 1, right + bottom);
+        for (int64_t i = lines.first; i < lines.end; ++i)
             line(StepColour(start, delta, i, 2 * m), r.left, r.top + i, r.left + i, r.top - 1);
         break;
     case kGradientFromTopRight:
-        for (int32_t i = 0; i < 2 * m; ++i)
+        // Line i runs from (right - i, 0) to (right, i).
+        lines = VisibleLines(2 * m, fromRight + top - 1, toRight + bottom);
+        for (int64_t i = lines.first; i < lines.end; ++i)
             line(StepColour(start, delta, i, 2 * m), r.right - i, r.top, r.right, r.top + i);
         break;
     default:
