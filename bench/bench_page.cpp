@@ -111,18 +111,13 @@ constexpr int32_t kObjectCount = 20;
 // have own surfaces, opacity 128 and a shadow.
 std::string WriteObjectPage(bool composed) {
     qrvbuild::PublicationBuilder builder;
-    qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(builder.Root(), 24);
     qrvbuild::PublicationPropertiesFields properties;
     properties.width = 800;
     properties.height = 600;
-    qrvbuild::AddPublicationProperties(publication, properties,
-                                       qrvbuild::PublicationPropertiesData(properties));
-    qrvbuild::FolderBuilder& chapter = qrvbuild::AddChapter(
-        publication, 1, qrvbuild::ChapterPropertiesData(qrvbuild::ChapterPropertiesFields()), {});
     qrvbuild::PageFields pageFields;
     pageFields.right = 800;
     pageFields.bottom = 600;
-    qrvbuild::FolderBuilder& page = qrvbuild::AddPage(chapter, 1, qrvbuild::PageData(pageFields));
+    qrvbuild::FolderBuilder& page = qrvbuild::AddOnePagePublication(builder.Root(), properties, pageFields);
     for (int32_t i = 0; i < kObjectCount; ++i) {
         qrvbuild::GraphicalObjectFields fields;
         fields.left = i == 0 ? 0 : 20 * i;

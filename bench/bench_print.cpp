@@ -24,17 +24,11 @@ struct KPrintRun {
         fs::remove_all(directory);
         fs::create_directories(directory);
         qrvbuild::PublicationBuilder builder;
-        qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(builder.Root(), 24);
-        qrvbuild::PublicationPropertiesFields properties;
-        qrvbuild::AddPublicationProperties(publication, properties,
-                                           qrvbuild::PublicationPropertiesData(properties));
-        qrvbuild::FolderBuilder& chapter = qrvbuild::AddChapter(
-            publication, 1, qrvbuild::ChapterPropertiesData(qrvbuild::ChapterPropertiesFields()), {});
         qrvbuild::PageFields page;
         page.right = 640;
         page.bottom = 480;
         page.colour = 0x00336699;
-        qrvbuild::AddPage(chapter, 1, qrvbuild::PageData(page), qrvbuild::PageFolderParts());
+        qrvbuild::AddOnePagePublication(builder.Root(), qrvbuild::PublicationPropertiesFields(), page);
         const std::string path = (directory / "print.qrv").string();
         builder.WriteFile(path);
         KPrinterSpec spec;

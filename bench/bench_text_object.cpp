@@ -35,18 +35,13 @@ std::string TwoThousandCharacters() {
 // field, or a text with its scroll bar (1,16,2) beside it.
 std::string WriteTextPage(bool withScrollbar = false) {
     qrvbuild::PublicationBuilder builder;
-    qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(builder.Root(), 24);
     qrvbuild::PublicationPropertiesFields properties;
     properties.width = 800;
     properties.height = 600;
-    qrvbuild::AddPublicationProperties(publication, properties,
-                                       qrvbuild::PublicationPropertiesData(properties));
-    qrvbuild::FolderBuilder& chapter = qrvbuild::AddChapter(
-        publication, 1, qrvbuild::ChapterPropertiesData(qrvbuild::ChapterPropertiesFields()), {});
     qrvbuild::PageFields pageFields;
     pageFields.right = 800;
     pageFields.bottom = 600;
-    qrvbuild::FolderBuilder& page = qrvbuild::AddPage(chapter, 1, qrvbuild::PageData(pageFields));
+    qrvbuild::FolderBuilder& page = qrvbuild::AddOnePagePublication(builder.Root(), properties, pageFields);
     qrvbuild::TextObjectFields text;
     text.hotSpot.graphical.left = 40, text.hotSpot.graphical.top = 40;
     text.hotSpot.graphical.right = 440, text.hotSpot.graphical.bottom = 560;

@@ -51,4 +51,13 @@ FolderBuilder& AddPage(FolderBuilder& chapter, int32_t number, const FieldWriter
     return page;
 }
 
+FolderBuilder& AddOnePagePublication(FolderBuilder& root, const PublicationPropertiesFields& properties,
+                                     const PageFields& page) {
+    FolderBuilder& publication = AddPublicationFolder(root, 24);
+    AddPublicationProperties(publication, properties, PublicationPropertiesData(properties));
+    FolderBuilder& chapter =
+        AddChapter(publication, 1, ChapterPropertiesData(ChapterPropertiesFields()), {});
+    return AddPage(chapter, 1, PageData(page));
+}
+
 } // namespace qrvbuild

@@ -42,5 +42,10 @@ struct PageFolderParts {
 FolderBuilder& AddPage(FolderBuilder& chapter, int32_t number, const FieldWriter& data,
                        const PageFolderParts& parts = PageFolderParts());
 
+// A publication in the root of one chapter (0,2,1) holding one page (0,4,1): the benchmarks' page.
+// Answers the page's folder, for its objects.
+FolderBuilder& AddOnePagePublication(FolderBuilder& root, const PublicationPropertiesFields& properties,
+                                     const PageFields& page);
+
 
 } // namespace qrvbuild
