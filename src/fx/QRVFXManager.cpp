@@ -46,16 +46,20 @@ void QRVFXManager::FXParams::Set(const char* name, FXProperties* properties) {
 }
 
 void QRVFXManager::FXParams::Read(QRVCompiledFile& file) {
-    delete m_Properties;
-    m_Properties = nullptr;
-    m_Name = "";
+    try {
+        ReadRequired(file);
+    } catch (...) {
+        // A broken reference must not cost its record: the page or object appears without the effect.
+    }
+}
+
+void QRVFXManager::FXParams::ReadRequired(QRVCompiledFile& file) {
+    Set("", nullptr);
     try {
         ReadFromOpenFolder(file);
     } catch (...) {
-        // A broken reference must not cost its record: the page or object appears without the effect.
-        m_Name = "";
-        delete m_Properties;
-        m_Properties = nullptr;
+        Set("", nullptr);
+        throw;
     }
 }
 

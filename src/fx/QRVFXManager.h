@@ -41,6 +41,9 @@ public:
 
         // Reads the next sub-folder of the open folder; a reference that cannot be read names no effect.
         void Read(QRVCompiledFile& file) override;
+        // As Read, but a reference that cannot be read fails with the file's exception: for records in
+        // which no field is optional.
+        void ReadRequired(QRVCompiledFile& file);
         bool Validate() override { return true; }
 
         const QRVString& GetName() const { return m_Name; }

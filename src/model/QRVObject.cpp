@@ -120,7 +120,10 @@ void QRVObject::LeavePageInstance(bool active) {
 }
 
 void QRVObject::Start() {
-    ForEachDirectChild([](QRVObject& child) { child.Start(); });
+    ForEachDirectChild([](QRVObject& child) {
+        if (!child.IsAnimator())
+            child.Start();
+    });
 }
 
 void QRVObject::Show(int32_t depth) {

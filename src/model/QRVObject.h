@@ -60,10 +60,13 @@ public:
     // The children leave first; the object is then no longer reachable and forgets the view, keeping
     // the codes.
     virtual void LeavePageInstance(bool active);
+    // Passes the start on to every child but the animators, which their parent starts when it needs them.
     virtual void Start();
     virtual void Show(int32_t depth);
     virtual void Hide(int32_t depth);
     virtual QRVObject* Clone() const = 0;
+    // Whether the object is an animation controller that moves its parent.
+    virtual bool IsAnimator() const { return false; }
 
     // Runs, in map order, the event of every map entry whose trigger matches; answers how many ran.
     int32_t FireEvents(const QRVTrigger& trigger);

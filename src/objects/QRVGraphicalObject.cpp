@@ -7,6 +7,7 @@
 #include "model/QRVContainerCursorGuard.h"
 #include "model/QRVPageInstance.h"
 #include "model/QRVPageView.h"
+#include "objects/QRVAnimationController.h"
 #include "objects/QRVDragDropController.h"
 #include "objects/QRVFrame.h"
 #include "objects/QRVGraphicalObjectContainerManager.h"
@@ -109,12 +110,27 @@ QRVFX* QRVGraphicalObject::CreateSurfaceEffect(const QRVFXManager::FXParams& ref
     return effects->CreateEffect(reference, target, nullptr, target->GetParent());
 }
 
-bool QRVGraphicalObject::StartChildAnimation(const QRVObjectCode&) {
-    // No kind of child animates its parent yet: a named animation shows or hides the object at once.
-    return false;
+namespace {
+
+QRVAnimationController* FindAnimator(QRVObject& owner, const QRVObjectCode& code) {
+    QRVObject* child = owner.FindChild(code, false);
+    return child && child->IsAnimator() ? static_cast<QRVAnimationController*>(child) : nullptr;
 }
 
-void QRVGraphicalObject::StopChildAnimation(const QRVObjectCode&) {}
+} // namespace
+
+bool QRVGraphicalObject::StartChildAnimation(const QRVObjectCode& code) {
+    QRVAnimationController* animator = FindAnimator(*this, code);
+    if (!animator)
+        return false;
+    animator->Start();
+    return true;
+}
+
+void QRVGraphicalObject::StopChildAnimation(const QRVObjectCode& code) {
+    if (QRVAnimationController* animator = FindAnimator(*this, code))
+        animator->Stop();
+}
 
 bool QRVGraphicalObject::HasAnimations() {
     const QRVGraphicalObjectProperties& properties = GetGraphicalProperties();

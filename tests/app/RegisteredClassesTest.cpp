@@ -20,6 +20,7 @@ const ClassCode kPlayerClasses[] = {
     {0, 1},  // QRVPlayerPublication
     {0, 2},  // QRVPlayerChapter
     {0, 4},  // QRVPlayerPage
+    {0, 9},  // QRVPlayerAnimationController
     {1, 0},  // QRVPlayerBackground
     {1, 1},  // QRVPlayerFrame
     {1, 2},  // QRVPlayerButton

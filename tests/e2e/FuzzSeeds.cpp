@@ -2,6 +2,8 @@
 // windows of their own, passwords, scroll-bar styles, window and page sizes at the limits, timed events.
 // Usage: qrv_fuzz_seeds DIRECTORY
 #include "e2e/E2EPublication.h"
+#include "support/builder/DecorationWriters.h"
+#include "support/builder/MotionWriters.h"
 
 #include <cstdio>
 #include <string>
@@ -30,6 +32,39 @@ e2e::Page SizedPage(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     e2e::Page page = ColouredPage(1, kRed);
     page.left = left, page.top = top, page.right = right, page.bottom = bottom;
     return page;
+}
+
+// Solid squares moved by one animation controller of each mode, started when they are shown, when they
+// show or when they hide.
+void MovingObjects(qrvbuild::FolderBuilder& page) {
+    for (uint8_t mode = 0; mode <= 5; ++mode) {
+        qrvbuild::BackgroundFields square;
+        square.kind = 1;
+        square.colour = kBlue;
+        square.graphical.left = 20 + 50 * mode;
+        square.graphical.top = 20;
+        square.graphical.right = square.graphical.left + 40;
+        square.graphical.bottom = 60;
+        const int32_t controller = 100 + mode;
+        qrvbuild::CodeFields& start = mode == 2   ? square.graphical.showAnimation
+                                      : mode == 3 ? square.graphical.hideAnimation
+                                                  : square.graphical.shownAnimation;
+        start = {0, 9, controller};
+        if (mode == 3)
+            square.graphical.hideDelay = 300;
+        qrvbuild::FolderBuilder& object = qrvbuild::AddBackground(page, 1 + mode, square);
+        qrvbuild::AnimationControllerFields motion;
+        motion.mode = mode;
+        motion.speed = static_cast<int16_t>(mode);
+        motion.bounceCount = mode == 1 ? -1 : 3;
+        motion.flyInAngle = 225;
+        motion.flyOutAngle = 90;
+        motion.flyInTime = 200;
+        motion.flyOutTime = 200;
+        if (mode == 0)
+            motion.path = {{0, 0, 0, 255}, {300, 200, 150, 255}, {-50, 40, 0, 255}, {100, 100, 100, 255}};
+        qrvbuild::AddAnimationController(object, controller, motion);
+    }
 }
 
 std::vector<std::pair<std::string, e2e::Publication>> Seeds() {
@@ -70,6 +105,10 @@ std::vector<std::pair<std::string, e2e::Publication>> Seeds() {
     second.autoAdvanceTarget = {0, 4, 3};
     timed.chapters = {{1, false, "Timed", {first, second, ColouredPage(3, kBlue)}}};
     seeds.emplace_back("timed_events", timed);
+
+    e2e::Page moving = ColouredPage(1, kGreen);
+    moving.objects = MovingObjects;
+    seeds.emplace_back("animation_controllers", OnePage(0xCB0000, 640, 480, moving));
     return seeds;
 }
 
