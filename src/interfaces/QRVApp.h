@@ -60,6 +60,9 @@ public:
     virtual bool ConfirmInternetConnection() = 0;
     // Queues the action (and the condition it waits on, or null); the queue owns both from here on.
     virtual void PostDelayedAction(DWORD delayMs, QRVObjectAction* action, QRVEventCondition* condition) = 0;
+    // Takes back the queued actions of one code addressed to the target in that view and page.
+    virtual void CancelDelayedActions(const QRVObjectCode& target, const QRVObjectCode& viewCode,
+                                      const QRVObjectCode& pageCode, uint32_t actionCode) = 0;
     // Routes the action to its receiver now; no exception of the receiver passes on.
     virtual void DeliverAction(QRVObjectAction& action) = 0;
     // Routes a copy to every object of every shown page; answers whether any took it.

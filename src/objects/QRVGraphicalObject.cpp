@@ -366,6 +366,10 @@ void QRVGraphicalObject::DeleteRunningEffect() {
     m_runningEffect.reset();
 }
 
+void QRVGraphicalObject::SetRunningEffect(QRVFX* effect) {
+    m_runningEffect.reset(effect);
+}
+
 bool QRVGraphicalObject::IsEffectRunning() const {
     return m_runningEffect != nullptr;
 }

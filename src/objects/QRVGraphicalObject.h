@@ -231,9 +231,13 @@ protected:
     // The effect for one of the object's surfaces, shown on the surface's parent; null when the effect
     // manager makes none.
     virtual QRVFX* CreateSurfaceEffect(const QRVFXManager::FXParams& reference, QRVDrawingSurface& surface);
-    // Start and stop a child animation controller; false while no animation controllers exist.
+    // Start and stop the direct child animation controller of that code; false when there is none.
     virtual bool StartChildAnimation(const QRVObjectCode& code);
     virtual void StopChildAnimation(const QRVObjectCode& code);
+    // The effect that paints the object in place of its surface while it runs; the object owns it.
+    QRVFX* GetRunningEffect() const { return m_runningEffect.get(); }
+    void SetRunningEffect(QRVFX* effect);
+    void DeleteRunningEffect();
 
 private:
     // The layout manager of the page instance or frame that holds the object places it.
@@ -243,7 +247,6 @@ private:
     void PostEndOfTransition(uint32_t code);
     void DeleteOwnedSurfaces(int32_t set);
     void ClearSurfaces();
-    void DeleteRunningEffect();
     bool IsEffectRunning() const;
     // The surface the object's own surface composes into, or the surface it draws into.
     QRVDrawingSurface* GetInvalidationSurface() const;

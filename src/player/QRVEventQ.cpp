@@ -59,6 +59,15 @@ bool QRVEventQ::PopDue(DWORD now, uint64_t postedBefore, Entry& popped) {
     return false;
 }
 
+void QRVEventQ::CancelAction(const QRVObjectCode& target, const QRVObjectCode& viewCode,
+                             const QRVObjectCode& pageCode, uint32_t actionCode) {
+    std::erase_if(m_Entries, [&](const Entry& entry) {
+        const QRVObjectAction& action = *entry.m_Action;
+        return action.GetActionCode() == actionCode && action.GetTarget() == target &&
+               action.GetViewCode() == viewCode && action.GetPageCode() == pageCode;
+    });
+}
+
 int QRVEventQ::Cancel(const QRVObjectCode& viewCode, const QRVObjectCode& pageCode) {
     std::erase_if(m_Entries, [&](const Entry& entry) {
         const QRVObjectAction& action = *entry.m_Action;

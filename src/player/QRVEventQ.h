@@ -46,6 +46,9 @@ public:
     bool PopDue(DWORD now, Entry& popped) { return PopDue(now, UINT64_MAX, popped); }
     // Drops the entries that came from this view and page, except those for the score manager; answers 1.
     int Cancel(const QRVObjectCode& viewCode, const QRVObjectCode& pageCode);
+    // Drops the entries of one action code addressed to one receiver: its code in that view and page.
+    void CancelAction(const QRVObjectCode& target, const QRVObjectCode& viewCode,
+                      const QRVObjectCode& pageCode, uint32_t actionCode);
 
     // The sequence the next posted entry gets; what a drain beginning now may take stays below it.
     uint64_t GetNextSequence() const { return m_NextSequence; }

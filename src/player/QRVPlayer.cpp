@@ -190,6 +190,12 @@ QRVPalette* QRVPlayer::GetPalette() {
     return m_Palette.get();
 }
 
+void QRVPlayer::CancelDelayedActions(const QRVObjectCode& target, const QRVObjectCode& viewCode,
+                                     const QRVObjectCode& pageCode, uint32_t actionCode) {
+    if (m_EventQueue != nullptr)
+        m_EventQueue->CancelAction(target, viewCode, pageCode, actionCode);
+}
+
 void QRVPlayer::PostDelayedAction(DWORD delayMs, QRVObjectAction* action, QRVEventCondition* condition) {
     if (m_EventQueue == nullptr) {
         delete action;

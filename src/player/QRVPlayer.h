@@ -83,6 +83,8 @@ public:
     int GetCursorMode() override { return m_CursorMode; }
     DWORD GetPlayerVersion() override { return kPlayerVersion; }
     void PostDelayedAction(DWORD delayMs, QRVObjectAction* action, QRVEventCondition* condition) override;
+    void CancelDelayedActions(const QRVObjectCode& target, const QRVObjectCode& viewCode,
+                              const QRVObjectCode& pageCode, uint32_t actionCode) override;
     void DeliverAction(QRVObjectAction& action) override;
     int BroadcastAction(QRVObjectAction& action) override;
 

@@ -28,6 +28,7 @@ const ClassCode kPlayerClasses[] = {
     {1, 4},  // QRVPlayerText
     {1, 6},  // QRVPlayerImage
     {1, 7},  // QRVPlayerSimpleHotSpot
+    {1, 8},  // QRVPlayerSlideshow
     {1, 9},  // QRVPlayerBorder
     {1, 16}, // QRVPlayerScrollbar
     {1, 17}, // QRVPlayerBrowser

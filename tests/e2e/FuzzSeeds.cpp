@@ -4,6 +4,7 @@
 #include "e2e/E2EPublication.h"
 #include "support/builder/DecorationWriters.h"
 #include "support/builder/MotionWriters.h"
+#include "support/builder/ResourceWriters.h"
 
 #include <cstdio>
 #include <string>
@@ -34,8 +35,35 @@ e2e::Page SizedPage(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return page;
 }
 
+// A slideshow of three pictures beside the publication, each with its own effect, playing by itself
+// without end, and one in folder mode over every picture beside the publication.
+void Slideshows(qrvbuild::FolderBuilder& page) {
+    qrvbuild::SlideshowFields shown;
+    shown.repeat = -1;
+    shown.hotSpot.graphical.left = 300;
+    shown.hotSpot.graphical.right = 500;
+    shown.hotSpot.graphical.top = 100;
+    shown.hotSpot.graphical.bottom = 250;
+    const char* effects[] = {"Blind", "Slide", "Zoom"};
+    for (int32_t i = 0; i < 3; ++i)
+        shown.slides.push_back({150u * uint32_t(i + 1), {4, 0, 11 + i}, {effects[i]}});
+    qrvbuild::FolderBuilder& show = qrvbuild::AddSlideshow(page, 20, shown);
+    const char* files[] = {"a.bmp", "b.png", "c.pcx"};
+    for (int32_t i = 0; i < 3; ++i)
+        qrvbuild::AddExternalResourceObject(show, 11 + i, {files[i], 1, 2});
+
+    qrvbuild::SlideshowFields folder = shown;
+    folder.flags = 0x7;
+    folder.hotSpot.graphical.top = 300;
+    folder.hotSpot.graphical.bottom = 400;
+    folder.slides.resize(1);
+    folder.slides[0].effect = {"Fade"};
+    qrvbuild::FolderBuilder& fromFolder = qrvbuild::AddSlideshow(page, 21, folder);
+    qrvbuild::AddExternalResourceObject(fromFolder, 11, {"*.bmp", 1, 2});
+}
+
 // Solid squares moved by one animation controller of each mode, started when they are shown, when they
-// show or when they hide.
+// show or when they hide; then the slideshows.
 void MovingObjects(qrvbuild::FolderBuilder& page) {
     for (uint8_t mode = 0; mode <= 5; ++mode) {
         qrvbuild::BackgroundFields square;
@@ -65,6 +93,7 @@ void MovingObjects(qrvbuild::FolderBuilder& page) {
             motion.path = {{0, 0, 0, 255}, {300, 200, 150, 255}, {-50, 40, 0, 255}, {100, 100, 100, 255}};
         qrvbuild::AddAnimationController(object, controller, motion);
     }
+    Slideshows(page);
 }
 
 std::vector<std::pair<std::string, e2e::Publication>> Seeds() {
@@ -108,7 +137,7 @@ std::vector<std::pair<std::string, e2e::Publication>> Seeds() {
 
     e2e::Page moving = ColouredPage(1, kGreen);
     moving.objects = MovingObjects;
-    seeds.emplace_back("animation_controllers", OnePage(0xCB0000, 640, 480, moving));
+    seeds.emplace_back("motion", OnePage(0xCB0000, 640, 480, moving));
     return seeds;
 }
 

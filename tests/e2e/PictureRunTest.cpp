@@ -22,25 +22,6 @@ constexpr int kPageX = 171, kPageY = 191;
 // 0x00bbggrr, as shots answer.
 constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00, kYellow = 0x00FFFF;
 
-// 24-bit pixels given as 0xRRGGBB, top row first.
-std::vector<uint8_t> Bmp24(int width, int height, const std::function<uint32_t(int, int)>& colour) {
-    BmpPicture b;
-    b.width = width;
-    b.height = height;
-    b.bits = 24;
-    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
-    b.pixels.assign(stride * size_t(height), 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = b.pixels.data() + stride * size_t(height - 1 - y) + size_t(x) * 3;
-            const uint32_t c = colour(x, y);
-            p[0] = uint8_t(c);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c >> 16);
-        }
-    return WriteBmp(b);
-}
-
 // A page object over the rectangle showing the picture file beside the publication.
 void AddPicture(qrvbuild::FolderBuilder& page, int32_t number, int32_t left, int32_t top, int32_t right,
                 int32_t bottom, const qrvbuild::PlacementFields& placement, const char* file) {
@@ -59,12 +40,13 @@ using PictureRunTest = e2e::PlayerTest;
 
 TEST_F(PictureRunTest, PicturesBesideThePublicationShowInTheirPlacement) {
     // 100 x 50, red in the first column and blue in the last, centred in 201 x 50: drawn 101 wide from 50 in.
-    ASSERT_TRUE(WriteFileBytes(ShotPath("bars.bmp"), Bmp24(100, 50, [](int x, int) {
+    ASSERT_TRUE(WriteFileBytes(ShotPath("bars.bmp"), WriteBmp(Bmp24(100, 50, [](int x, int) {
                                    return x == 0 ? 0xFF0000u : x == 99 ? 0x0000FFu : 0x00FF00u;
-                               })));
+                               }))));
     // Magenta on the left, yellow on the right.
-    ASSERT_TRUE(WriteFileBytes(ShotPath("keyed.bmp"),
-                               Bmp24(40, 40, [](int x, int) { return x < 20 ? 0xFF00FFu : 0xFFFF00u; })));
+    ASSERT_TRUE(WriteFileBytes(ShotPath("keyed.bmp"), WriteBmp(Bmp24(40, 40, [](int x, int) {
+                                   return x < 20 ? 0xFF00FFu : 0xFFFF00u;
+                               }))));
     e2e::Page page = e2e::ColouredPage(1, 0x00808080);
     page.right = 300;
     page.objects = [](qrvbuild::FolderBuilder& folder) {

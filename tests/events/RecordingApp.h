@@ -24,6 +24,8 @@ public:
         m_posted.push_back(Posted{delayMs, std::unique_ptr<QRVObjectAction>(action),
                                   std::unique_ptr<QRVEventCondition>(condition)});
     }
+    void CancelDelayedActions(const QRVObjectCode&, const QRVObjectCode&, const QRVObjectCode&,
+                              uint32_t) override {}
     QRVVariableList* GetVariableList() override { return &m_variables; }
     void Set(const char* name, const char* value) { m_variables.FindOrCreate(name)->SetText(value); }
 

@@ -161,6 +161,11 @@ ObjectTest::ObjectTest(int32_t screenBits, uint32_t colourDepth, const std::vect
     TestEffect::Painted() = 0;
     m_directory = std::filesystem::path(::testing::TempDir()) / "qrv_object_tests";
     std::filesystem::create_directories(m_directory);
+    NewPublication(colourDepth, palette);
+}
+
+void ObjectTest::NewPublication(uint32_t colourDepth, const std::vector<uint32_t>& palette) {
+    m_builder = qrvbuild::PublicationBuilder();
     qrvbuild::FolderBuilder& publication =
         qrvbuild::AddPublicationFolder(m_builder.Root(), colourDepth, palette);
     qrvbuild::PublicationPropertiesFields properties;
@@ -198,6 +203,8 @@ qrvbuild::FolderBuilder& ObjectTest::AddNotingHotSpot(qrvbuild::FolderBuilder& o
 ObjectApp& ObjectTest::Play() {
     const std::string path = (m_directory / "objects.qrv").string();
     EXPECT_TRUE(m_builder.WriteFile(path));
+    // One application at a time: the old one leaves the global services before the new one takes them.
+    m_app.reset();
     m_app = std::make_unique<ObjectApp>();
     EXPECT_TRUE(m_app->Load(path));
     return *m_app;

@@ -177,6 +177,8 @@ protected:
     explicit ObjectTest(int32_t screenBits = 24, uint32_t colourDepth = 24,
                         const std::vector<uint32_t>& palette = {}, uint32_t fileVersion = 0x04000000);
 
+    // Starts the file afresh: the publication and its one chapter, without pages.
+    void NewPublication(uint32_t colourDepth = 24, const std::vector<uint32_t>& palette = {});
     qrvbuild::FolderBuilder& AddPage(int32_t number, uint32_t colour = 0x00FFFFFF);
     // A fill object in the owner's folder; the answered folder takes its children.
     static qrvbuild::FolderBuilder& AddGraphical(qrvbuild::FolderBuilder& owner, int16_t kind, int32_t number,

@@ -57,25 +57,6 @@ struct Canvas {
     }
 };
 
-// 24-bit pixels given as 0xRRGGBB, top row first.
-BmpPicture Bmp24(int width, int height, const std::function<uint32_t(int, int)>& colour) {
-    BmpPicture b;
-    b.width = width;
-    b.height = height;
-    b.bits = 24;
-    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
-    b.pixels.assign(stride * size_t(height), 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = b.pixels.data() + stride * size_t(height - 1 - y) + size_t(x) * 3;
-            const uint32_t c = colour(x, y);
-            p[0] = uint8_t(c);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c >> 16);
-        }
-    return b;
-}
-
 class ImageTest : public ::testing::Test {
 protected:
     void SetUp() override { m_App.resourceManager = std::make_unique<QRVResourceManager>(); }

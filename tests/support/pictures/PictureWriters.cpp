@@ -244,6 +244,24 @@ std::vector<uint8_t> WritePng(const PngPicture& picture) {
     return out;
 }
 
+BmpPicture Bmp24(int width, int height, const std::function<uint32_t(int, int)>& colour) {
+    BmpPicture b;
+    b.width = width;
+    b.height = height;
+    b.bits = 24;
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+    b.pixels.assign(stride * size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = b.pixels.data() + stride * size_t(height - 1 - y) + size_t(x) * 3;
+            const uint32_t c = colour(x, y);
+            p[0] = uint8_t(c);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c >> 16);
+        }
+    return b;
+}
+
 std::vector<uint8_t> WriteBmp(const BmpPicture& picture) {
     std::vector<uint8_t> out{'B', 'M'};
     Put32(out, 0); // file size, filled in below

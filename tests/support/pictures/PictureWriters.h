@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ struct BmpPicture {
     std::vector<uint8_t> pixels;  // exactly as stored
 };
 std::vector<uint8_t> WriteBmp(const BmpPicture& picture);
+// A 24-bit picture whose pixel (x, y), counted from the top row, is colour(x, y) given as 0xRRGGBB.
+BmpPicture Bmp24(int width, int height, const std::function<uint32_t(int, int)>& colour);
 
 // ---- The internal chunked format
 struct InternalRect {
