@@ -27,7 +27,7 @@ constexpr uint32_t kSlideColours[] = {0xFF0000, 0x00FF00, 0x0000FF};
 // Notes, in order, the starts and ends of plays that its synchronization triggers hear.
 class NoticeWatcher : public QRVGraphicalObject {
 public:
-    static constexpr int16_t kKind = 93;
+    static constexpr int16_t kKind = 90;
     using QRVGraphicalObject::QRVGraphicalObject;
     bool HandleAction(QRVObjectAction& action, QRVActionContext& context) override {
         const uint32_t code = action.GetActionCode();
