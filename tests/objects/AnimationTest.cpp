@@ -225,6 +225,33 @@ TEST_F(AnimationTest, ABounceThatStartsInTheCornerItMovesIntoTurnsAtOnce) {
     EXPECT_EQ(Text(Bounds()), "170 70 190 90");
 }
 
+TEST_F(AnimationTest, ABounceInsideAFrameTurnsAtTheFramesEdges) {
+    qrvbuild::HotSpotFields frame;
+    frame.graphical.left = 50, frame.graphical.top = 20, frame.graphical.right = 150,
+    frame.graphical.bottom = 80;
+    qrvbuild::FolderBuilder& folder = qrvbuild::AddFrame(AddPage(1), 1, frame);
+    qrvbuild::GraphicalObjectFields child = Shown();
+    child.left = 10, child.top = 10, child.right = 30, child.bottom = 30;
+    child.horizontalMode = child.verticalMode = 0;
+    qrvbuild::AnimationControllerFields bounce;
+    bounce.mode = 1;
+    qrvbuild::AddAnimationController(AddFill(folder, 3, child), 2, bounce);
+    Show();
+    // From (60, 30) one pixel right and down per 10 ms: the frame's bottom at 300 ms, then its top and its
+    // right edge together at 700 ms.
+    const struct {
+        DWORD at;
+        int32_t left, top;
+    } rows[] = {{300, 90, 60}, {500, 110, 40}, {700, 130, 20}, {800, 120, 30}};
+    DWORD now = 0;
+    for (const auto& row : rows) {
+        Run(row.at - now);
+        now = row.at;
+        EXPECT_EQ(Text(Object(3).GetBounds()), Text(QRVRect(row.left, row.top, row.left + 20, row.top + 20)))
+            << "at " << row.at << " ms";
+    }
+}
+
 // A bounce with a count that ends lets go of its object: a show waiting for it finishes, a hide hides.
 TEST_F(AnimationTest, AFiniteBounceAsTheShowAnimationLetsTheShowFinish) {
     qrvbuild::GraphicalObjectFields fields;

@@ -13,7 +13,6 @@
 #include "player/QRVPlayerView.h"
 #include "render/QRVFX.h"
 #include "render/QRVGraphicsContext.h"
-#include "resources/QRVResourceManager.h"
 #include "support/builder/ModelWriters.h"
 #include "support/builder/ObjectWriters.h"
 #include "support/builder/PageWriters.h"
