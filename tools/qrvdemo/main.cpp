@@ -1,6 +1,7 @@
 // qrvdemo OUT: writes the demo publication to OUT, and beside it its cursor, demo.cur, and its pictures.
 #include "qrvdemo/DemoCursor.h"
 #include "qrvdemo/DemoObjects.h"
+#include "qrvdemo/DemoMotion.h"
 #include "qrvdemo/DemoPictureFormats.h"
 #include "qrvdemo/DemoPictures.h"
 #include "qrvdemo/DemoText.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
                        transitions,
                        qrvdemo::DemoTextChapter(),
                        qrvdemo::DemoObjectsChapter(),
+                       qrvdemo::MotionChapter(),
                        score};
     for (size_t i = 0; i + 1 < fields.chapters.size(); ++i)
         fields.chapters[i].continuesTo = fields.chapters[i + 1].pages.front();
@@ -143,7 +145,8 @@ int main(int argc, char** argv) {
     if (!qrvdemo::WriteDemoPictureFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoFormatFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoTextFont(directory.empty() ? "." : directory.string()) ||
-        !qrvdemo::WriteDemoObjectFiles(directory.empty() ? "." : directory.string())) {
+        !qrvdemo::WriteDemoObjectFiles(directory.empty() ? "." : directory.string()) ||
+        !qrvdemo::WriteDemoMotionFiles(directory.empty() ? "." : directory.string())) {
         std::fprintf(stderr, "qrvdemo: cannot write the picture and font files beside %s\n", argv[1]);
         return 1;
     }
