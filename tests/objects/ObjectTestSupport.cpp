@@ -165,7 +165,7 @@ ObjectTest::ObjectTest(int32_t screenBits, uint32_t colourDepth, const std::vect
 }
 
 void ObjectTest::NewPublication(uint32_t colourDepth, const std::vector<uint32_t>& palette) {
-    m_builder = qrvbuild::PublicationBuilder();
+    m_builder = qrvbuild::PublicationBuilder(m_builder.Version());
     qrvbuild::FolderBuilder& publication =
         qrvbuild::AddPublicationFolder(m_builder.Root(), colourDepth, palette);
     qrvbuild::PublicationPropertiesFields properties;

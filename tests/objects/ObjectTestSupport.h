@@ -176,7 +176,7 @@ protected:
     explicit ObjectTest(int32_t screenBits = 24, uint32_t colourDepth = 24,
                         const std::vector<uint32_t>& palette = {}, uint32_t fileVersion = 0x04000000);
 
-    // Starts the file afresh: the publication and its one chapter, without pages.
+    // Starts the file afresh, of the same version: the publication and its one chapter, without pages.
     void NewPublication(uint32_t colourDepth = 24, const std::vector<uint32_t>& palette = {});
     qrvbuild::FolderBuilder& AddPage(int32_t number, uint32_t colour = 0x00FFFFFF);
     // A fill object in the owner's folder; the answered folder takes its children.
