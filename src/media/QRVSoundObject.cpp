@@ -46,10 +46,7 @@ QRVSoundObject::QRVSoundProperties& QRVSoundObject::GetSoundProperties() {
 }
 
 QRVResourceObject* QRVSoundObject::GetResourceChild() {
-    for (int32_t index = 0; index < GetChildCount(); ++index)
-        if (auto* child = dynamic_cast<QRVResourceObject*>(GetChildAt(index)))
-            return child;
-    return nullptr;
+    return firstResourceChild(*this);
 }
 
 void QRVSoundObject::RequestPlay() {

@@ -48,3 +48,10 @@ QRVObjectCode QRVResourceObject::OwnPageCode() {
     GetPageCode(code);
     return code;
 }
+
+QRVResourceObject* firstResourceChild(QRVObject& owner) {
+    for (int32_t index = 0; index < owner.GetChildCount(); ++index)
+        if (auto* child = dynamic_cast<QRVResourceObject*>(owner.GetChildAt(index)))
+            return child;
+    return nullptr;
+}

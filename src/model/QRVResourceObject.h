@@ -58,3 +58,6 @@ protected:
     uint32_t m_resource = 0;
     int32_t m_lockCount = 0;
 };
+
+// The first direct child of the object that is a resource object; null when there is none.
+QRVResourceObject* firstResourceChild(QRVObject& owner);

@@ -278,6 +278,53 @@ struct MCI_STATUS_PARMS {
     DWORD dwTrack;
 };
 
+// ---- MCI video: the digital-video and animation devices ----
+#define MCI_WINDOW 0x0841u
+#define MCI_PUT 0x0842u
+#define MCI_WHERE 0x0843u
+#define MCI_SETVIDEO 0x0876u
+#define MCI_ANIM_OPEN_WS 0x00010000u
+#define MCI_ANIM_OPEN_PARENT 0x00020000u
+#define MCI_DGV_WINDOW_HWND 0x00010000u
+#define MCI_DGV_WINDOW_STATE 0x00040000u
+#define MCI_DGV_WHERE_SOURCE 0x00020000u
+#define MCI_DGV_WHERE_DESTINATION 0x00040000u
+#define MCI_DGV_PUT_SOURCE 0x00020000u
+#define MCI_DGV_PUT_DESTINATION 0x00040000u
+#define MCI_DGV_SETVIDEO_ITEM 0x00100000u
+#define MCI_DGV_SETVIDEO_VALUE 0x01000000u
+#define MCI_DGV_SETVIDEO_PALHANDLE 0x00004007u
+
+// The open of an animation device: the parent and style of the window it draws into.
+struct MCI_ANIM_OPEN_PARMSA {
+    DWORD_PTR dwCallback;
+    MCIDEVICEID wDeviceID;
+    LPCSTR lpstrDeviceType;
+    LPCSTR lpstrElementName;
+    LPCSTR lpstrAlias;
+    DWORD dwStyle;
+    HWND hWndParent;
+};
+struct MCI_DGV_WINDOW_PARMSA {
+    DWORD_PTR dwCallback;
+    HWND hWnd;
+    UINT nCmdShow;
+    LPCSTR lpstrText;
+};
+// MCI rectangles hold the width and height in right and bottom.
+struct MCI_DGV_RECT_PARMS {
+    DWORD_PTR dwCallback;
+    RECT rc;
+};
+struct MCI_DGV_SETVIDEO_PARMSA {
+    DWORD_PTR dwCallback;
+    DWORD dwItem;
+    DWORD dwValue;
+    DWORD dwOver;
+    LPCSTR lpstrAlgorithm;
+    LPCSTR lpstrQuality;
+};
+
 // A notice goes to the window in dwCallback as MM_MCINOTIFY (wParam the notice, lParam the device).
 MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR parameters);
 

@@ -168,7 +168,10 @@ void QRVDIBImage::GetSize(int32_t& width, int32_t& height, int32_t& bitCount) {
 }
 
 bool QRVDIBImage::MatchesPalette() {
-    const QRVDIB* dib = GetDIB();
+    return dibMatchesApplicationPalette(GetDIB());
+}
+
+bool dibMatchesApplicationPalette(const QRVDIB* dib) {
     QRVPalette* palette = QRVApplicationPalette();
     if (!dib || dib->GetBitCount() != 8 || !palette || !palette->IsValid())
         return true;

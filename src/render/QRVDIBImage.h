@@ -32,3 +32,7 @@ protected:
     bool HitTestPixel(int32_t x, int32_t y);
     bool IsKeyed() const { return KeyOf(m_Params) != kNoKeyColour; }
 };
+
+// Whether an 8-bit DIB's colour table starts with the application palette's colours; true for other depths
+// and without a palette.
+bool dibMatchesApplicationPalette(const QRVDIB* dib);

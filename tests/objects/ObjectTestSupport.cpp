@@ -2,6 +2,7 @@
 
 #include "events/QRVActionContext.h"
 #include "interfaces/QRVApp.h"
+#include "media/QRVSoundManager.h"
 #include "model/QRVPlayerPublication.h"
 #include "resources/QRVClassRegistry.h"
 
@@ -141,6 +142,10 @@ void ScrollTarget::ScrollTo(int64_t y) {
     report.SetPageCode(pageCode);
     if (g_pQRVApp)
         g_pQRVApp->DeliverAction(report);
+}
+
+void ObjectApp::MakeSoundManager() {
+    m_SoundManager = std::make_unique<QRVSoundManager>();
 }
 
 int ObjectApp::Goto(int32_t number) {

@@ -168,6 +168,8 @@ public:
     void Update() { GetUpdateController()->Run(); }
     // Outside media are read through a resource manager, as the player's start-up makes one.
     void UseResourceManager() { m_ResourceManager = std::make_unique<QRVResourceManager>(); }
+    // The sound manager that the run's start-up would make.
+    void MakeSoundManager();
 };
 
 // One chapter (0,2,1) of pages of 200 x 100 whose objects the test adds.
