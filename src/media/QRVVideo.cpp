@@ -2,8 +2,12 @@
 
 #include "events/QRVActionKinds.h"
 #include "interfaces/QRVApp.h"
+#include "media/KXAVI.h"
+#include "media/KXFlic.h"
 #include "media/KXVideoStream.h"
+#include "media/QRVInternalVideoStream.h"
 #include "media/QRVSoundManager.h"
+#include "media/QRVVideoWaveSource.h"
 #include "media/QRVWaveSource.h"
 #include "model/QRVPageInstance.h"
 #include "model/QRVPageView.h"
@@ -83,8 +87,20 @@ QRVVideo::QRVVideo(uint32_t classWord, int32_t number) : QRVHotSpot(classWord, n
 QRVVideo::QRVVideo(const QRVVideo& other)
     : QRVHotSpot(other), QRVRunView::ChildWindowCallback(), QRVUpdateTarget() {}
 
+// A video destroyed while open gives its device, window and sound back without stopping: no notice is
+// sent for an object that is going.
 QRVVideo::~QRVVideo() {
-    Close();
+    if (!m_isOpen)
+        return;
+    if (m_useDevice) {
+        MCI_GENERIC_PARMS close{};
+        SendCommand(m_deviceId, MCI_CLOSE, MCI_WAIT, &close);
+        if (QRVRunView* view = GetRunView(); view && m_childWindow)
+            view->DestroyChildWindow(m_childWindow);
+    }
+    ReleaseDecodedMedia();
+    if (m_palette)
+        DeleteObject(m_palette);
 }
 
 QRVVideo::QRVVideoProperties& QRVVideo::GetVideoProperties() {
@@ -176,8 +192,13 @@ void QRVVideo::Hide(int32_t depth) {
 // ---- Drawing ----
 
 void QRVVideo::Draw(const QRVRect& clip, QRVGraphicsContext& context) {
-    if (!m_useDevice)
+    if (!m_useDevice) {
         QRVHotSpot::Draw(clip, context);
+        return;
+    }
+    // The page painted over the device's window: it paints its frame again.
+    if (m_childWindow)
+        InvalidateRect(m_childWindow, nullptr, FALSE);
 }
 
 void QRVVideo::SetBounds(const QRVRect& rect) {
@@ -380,9 +401,7 @@ void QRVVideo::OpenDevice() {
 }
 
 void QRVVideo::OpenDecoded() {
-    m_stream.reset();
-    m_keyMask.reset();
-    m_waveSource.reset();
+    ReleaseDecodedMedia();
     QRVResourceObject* child = firstResourceChild(*this);
     if (!child)
         return;
@@ -404,16 +423,51 @@ bool QRVVideo::CreateStream(int32_t kind, QRVResourceObject& child) {
     }
 }
 
-bool QRVVideo::OpenAVI(QRVResourceObject&) {
-    return false;
+bool QRVVideo::OpenAVI(QRVResourceObject& child) {
+    KXString path;
+    if (!dynamic_cast<QRVExternalResourceObject*>(&child) || !child.ResolvePath(path) ||
+        path.GetLength() == 0)
+        return false;
+    QRVRunView* view = GetRunView();
+    auto avi = std::make_unique<KXAVI>();
+    if (!avi->Open(path.GetBuffer(), view ? view->GetViewDepth() : 24))
+        return false;
+    KXAVI& opened = *avi;
+    const bool withSound = avi->HasAudio() && !GetVideoProperties().m_NoSound;
+    if (!TakeStream(std::move(avi), true))
+        return false;
+    if (withSound)
+        TakeWaveSource(std::make_unique<QRVVideoWaveSource>(opened));
+    return true;
 }
 
-bool QRVVideo::OpenFlic(QRVResourceObject&) {
-    return false;
+bool QRVVideo::OpenFlic(QRVResourceObject& child) {
+    QRVResourceManager* manager = g_pQRVApp ? g_pQRVApp->GetResourceManager() : nullptr;
+    if (!manager || !child.LockResource())
+        return false;
+    void* memory = nullptr;
+    uint32_t size = 0;
+    manager->GetFirstBlockInfo(child.GetResource(), memory, size);
+    auto flic = std::make_unique<KXFlic>();
+    if (!memory || !flic->Open(memory, size) || !TakeStream(std::move(flic), true)) {
+        child.UnlockResource();
+        return false;
+    }
+    m_lockedChild = &child;
+    return true;
 }
 
-bool QRVVideo::OpenInternalVideo(QRVResourceObject&) {
-    return false;
+bool QRVVideo::OpenInternalVideo(QRVResourceObject& child) {
+    const COLORREF key = (Flags() & kColourKey) ? GetVideoProperties().m_ColourKey : COLORREF(-1);
+    if (!child.LockResource())
+        return false;
+    auto stream = std::make_unique<QRVInternalVideoStream>(child.GetResource(), key);
+    if (!stream->Open() || !TakeStream(std::move(stream), false)) {
+        child.UnlockResource();
+        return false;
+    }
+    m_lockedChild = &child;
+    return true;
 }
 
 bool QRVVideo::TakeStream(std::unique_ptr<KXVideoStream> stream, bool keyMask) {
@@ -702,6 +756,16 @@ void QRVVideo::SeekDecoded(int32_t mode, int32_t position) {
 // ---- Device notices ----
 
 bool QRVVideo::OnChildWindowMessage(UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_PAINT && m_deviceId) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(m_childWindow, &paint);
+        MCI_DGV_UPDATE_PARMS update{};
+        update.hDC = dc;
+        update.rc = paint.rcPaint;
+        SendCommand(m_deviceId, MCI_UPDATE, MCI_WAIT | MCI_DGV_UPDATE_HDC, &update);
+        EndPaint(m_childWindow, &paint);
+        return true;
+    }
     if (message != MM_MCINOTIFY || m_deviceId == 0 || static_cast<MCIDEVICEID>(lParam) != m_deviceId)
         return false;
     if (m_ignoreNextNotify) {
@@ -750,13 +814,7 @@ void QRVVideo::Close() {
         m_playNoticePending = false;
         m_ignoreNextNotify = 0;
     } else {
-        m_stream.reset();
-        m_keyMask.reset();
-        m_waveSource.reset();
-        if (m_lockedChild) {
-            m_lockedChild->UnlockResource();
-            m_lockedChild = nullptr;
-        }
+        ReleaseDecodedMedia();
     }
     if (m_palette) {
         DeleteObject(m_palette);
@@ -764,6 +822,19 @@ void QRVVideo::Close() {
     }
     m_decodedFrame = -1;
     m_isOpen = 0;
+}
+
+void QRVVideo::ReleaseDecodedMedia() {
+    if (m_waveSource)
+        if (QRVSoundManager* sound = SoundManager())
+            sound->ReleaseWaveSource(m_waveSource.get());
+    m_waveSource.reset();
+    m_keyMask.reset();
+    m_stream.reset();
+    if (m_lockedChild) {
+        m_lockedChild->UnlockResource();
+        m_lockedChild = nullptr;
+    }
 }
 
 // ---- Device window ----

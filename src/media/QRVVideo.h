@@ -163,6 +163,8 @@ private:
     int64_t FramesToMs(int64_t frames) const;
     int32_t MsToFrame(int64_t ms) const;
     void ReportDeviceError(int32_t code);
+    // The stream, its key mask and sound track, and the lock on the resource they read.
+    void ReleaseDecodedMedia();
     bool IsStretched() { return GetGraphicalProperties().m_Placement.m_DrawMode != 0; }
     bool IsScreenView() const;
     uint16_t Flags() const { return GetVideoProperties().m_Flags; }

@@ -228,6 +228,7 @@ using MCIDEVICEID = UINT;
 
 #define MCI_FORMAT_MILLISECONDS 0u
 #define MCI_FORMAT_MSF 2u
+#define MCI_FORMAT_FRAMES 3u
 #define MCI_FORMAT_TMSF 10u
 #define MCI_MODE_STOP 525u
 #define MCI_MODE_PLAY 526u
@@ -282,6 +283,7 @@ struct MCI_STATUS_PARMS {
 #define MCI_WINDOW 0x0841u
 #define MCI_PUT 0x0842u
 #define MCI_WHERE 0x0843u
+#define MCI_UPDATE 0x0854u
 #define MCI_SETVIDEO 0x0876u
 #define MCI_ANIM_OPEN_WS 0x00010000u
 #define MCI_ANIM_OPEN_PARENT 0x00020000u
@@ -291,6 +293,7 @@ struct MCI_STATUS_PARMS {
 #define MCI_DGV_WHERE_DESTINATION 0x00040000u
 #define MCI_DGV_PUT_SOURCE 0x00020000u
 #define MCI_DGV_PUT_DESTINATION 0x00040000u
+#define MCI_DGV_UPDATE_HDC 0x00020000u
 #define MCI_DGV_SETVIDEO_ITEM 0x00100000u
 #define MCI_DGV_SETVIDEO_VALUE 0x01000000u
 #define MCI_DGV_SETVIDEO_PALHANDLE 0x00004007u
@@ -315,6 +318,12 @@ struct MCI_DGV_WINDOW_PARMSA {
 struct MCI_DGV_RECT_PARMS {
     DWORD_PTR dwCallback;
     RECT rc;
+};
+// A repaint of the current frame into a device context, as a window's WM_PAINT asks for it.
+struct MCI_DGV_UPDATE_PARMS {
+    DWORD_PTR dwCallback;
+    RECT rc;
+    HDC hDC;
 };
 struct MCI_DGV_SETVIDEO_PARMSA {
     DWORD_PTR dwCallback;

@@ -8,6 +8,7 @@
 #include "model/QRVVariable.h"
 #include "model/QRVVariableList.h"
 #include "platform/FatalSignal.h"
+#include "platform/WinAVIFile.h"
 #include "platform/WinBase.h"
 #include "platform/WinCrt.h"
 #include "platform/WinGdi.h"
@@ -193,6 +194,10 @@ void QRVPlayerApp::CreateCompiledFileOpener() {
 
 void QRVPlayerApp::CreateResourceManager() {
     m_ResourceManager = std::make_unique<QRVResourceManager>();
+}
+
+void QRVPlayerApp::InitialiseVideoFileLibrary() {
+    AVIFileInit();
 }
 
 void QRVPlayerApp::CreateSoundManager() {

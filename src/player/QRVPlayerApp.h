@@ -103,7 +103,7 @@ private:
     void BecomePrinterOwner();
     void ShowCoverWindow();
     void CloseCoverWindowWhenDue(DWORD now);
-    void InitialiseVideoFileLibrary() {}
+    void InitialiseVideoFileLibrary();
     void CreateSoundManager();
     void RegisterContainerLibrary() { RegisterOleContainer(); }
     void ChangeDisplayMode();

@@ -26,6 +26,7 @@ const ClassCode kPlayerClasses[] = {
     {1, 2},  // QRVPlayerButton
     {1, 3},  // QRVPlayerImage
     {1, 4},  // QRVPlayerText
+    {1, 5},  // QRVPlayerVideo
     {1, 6},  // QRVPlayerImage
     {1, 7},  // QRVPlayerSimpleHotSpot
     {1, 8},  // QRVPlayerSlideshow

@@ -15,8 +15,8 @@ protected:
     uint32_t Resource(const InternalPicture& picture) {
         const std::string path = ::testing::TempDir() + "/video" + std::to_string(m_Files++) + ".qrvi";
         EXPECT_TRUE(WriteFileBytes(path, WriteInternalPicture(picture)));
-        return m_App.resourceManager->OpenExternalResource(QRVExternalResourceIdentifier(-1, path.c_str(), 12), 4,
-                                                           0, 0);
+        return m_App.resourceManager->OpenExternalResource(
+            QRVExternalResourceIdentifier(-1, path.c_str(), 12), 4, 0, 0);
     }
 
     // Two frames of 3 x 1: 1 2 3, then its middle pixel 9 (with a time of its own, 50 ms).

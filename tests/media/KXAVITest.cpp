@@ -34,7 +34,8 @@ AviVideoTrack RawVideo(int frames, int width = 16, int height = 8) {
 AviAudioTrack CountingPcm(int bits, int channels, int rate, int frames) {
     AviAudioTrack a;
     const WORD align = WORD(channels * bits / 8);
-    a.format = WaveFormatBytes(WAVEFORMATEX{1, WORD(channels), DWORD(rate), DWORD(rate) * align, align, WORD(bits), 0});
+    a.format = WaveFormatBytes(
+        WAVEFORMATEX{1, WORD(channels), DWORD(rate), DWORD(rate) * align, align, WORD(bits), 0});
     a.scale = align;
     a.rate = DWORD(rate) * align;
     a.sampleSize = align;
@@ -174,7 +175,8 @@ TEST_P(KXAVICompressedSound, DecodesAsLibavcodecDoesInSequenceAndAtAnyPosition) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, KXAVICompressedSound,
-                         ::testing::Values(CompressedCase{"adpcm_ima_wav", 2, 0}, CompressedCase{"adpcm_ms", 1, 0},
+                         ::testing::Values(CompressedCase{"adpcm_ima_wav", 2, 0},
+                                           CompressedCase{"adpcm_ms", 1, 0},
                                            CompressedCase{"libmp3lame", 2, 1}),
                          [](const ::testing::TestParamInfo<CompressedCase>& info) {
                              return std::string(info.param.encoder);

@@ -37,7 +37,9 @@ std::vector<std::vector<int>> Picture(const KXFlic& flic) {
     return rows;
 }
 
-RGBQUAD Colour(KXFlic& flic, int index) { return flic.GetFrameImage()->GetColourTable()[index]; }
+RGBQUAD Colour(KXFlic& flic, int index) {
+    return flic.GetFrameImage()->GetColourTable()[index];
+}
 
 // Opens a 5 x 3 FLC whose second frame is the chunk given, over a first frame of 1s; the picture after it.
 std::vector<std::vector<int>> AfterChunk(const FlicBytes& chunk, uint16_t width = 5) {
@@ -57,7 +59,8 @@ TEST(KXFlic, FrameTimesComeFromTheSpeedInMillisecondsOrSeventieths) {
         bool flc;
         uint32_t speed;
         uint32_t expected;
-    } cases[] = {{true, 67, 67000}, {false, 5, 71428}, {true, 0, 66666}, {false, 0, 66666}, {false, 0x10005, 71428}};
+    } cases[] = {
+        {true, 67, 67000}, {false, 5, 71428}, {true, 0, 66666}, {false, 0, 66666}, {false, 0x10005, 71428}};
     for (const Case& c : cases) {
         FlicHeader h;
         h.flc = c.flc;
@@ -93,8 +96,8 @@ TEST(KXFlic, HeadersItCannotPlayAreRefused) {
     }
     const FlicBytes good = FlicFile(FlicHeader{}, {FlicFrame({})});
     KXFlic flic;
-    EXPECT_FALSE(flic.Open(good.data(), 127));                        // no whole header
-    EXPECT_FALSE(flic.Open(good.data(), uint32_t(good.size() - 1)));  // the first frame runs past the end
+    EXPECT_FALSE(flic.Open(good.data(), 127));                       // no whole header
+    EXPECT_FALSE(flic.Open(good.data(), uint32_t(good.size() - 1))); // the first frame runs past the end
     FlicBytes badFrame = good;
     badFrame[128 + 4] = 0x00; // not a frame chunk
     EXPECT_FALSE(flic.Open(badFrame.data(), uint32_t(badFrame.size())));
@@ -113,8 +116,9 @@ TEST(KXFlic, PalettePacketsSetTheColoursTheyNameAndLeaveTheRest) {
     FlicBytes sixtyFour;
     PutWord(sixtyFour, 1);
     PutBytes(sixtyFour, {20, 1, 63, 32, 1});
-    const FlicBytes file = FlicFile(FlicHeader{}, {FlicFrame({FlicChunk(4, all)}), FlicFrame({FlicChunk(4, some)}),
-                                                   FlicFrame({FlicChunk(11, sixtyFour)})});
+    const FlicBytes file =
+        FlicFile(FlicHeader{}, {FlicFrame({FlicChunk(4, all)}), FlicFrame({FlicChunk(4, some)}),
+                                FlicFrame({FlicChunk(11, sixtyFour)})});
     KXFlic flic;
     ASSERT_TRUE(flic.Open(file.data(), uint32_t(file.size())));
     for (int i : {0, 11, 200, 255}) {
@@ -124,8 +128,9 @@ TEST(KXFlic, PalettePacketsSetTheColoursTheyNameAndLeaveTheRest) {
     }
     int32_t time = -1;
     ASSERT_TRUE(flic.DecodeFrame(1, time));
-    EXPECT_EQ((std::vector<int>{Colour(flic, 10).rgbRed, Colour(flic, 10).rgbGreen, Colour(flic, 10).rgbBlue}),
-              (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(
+        (std::vector<int>{Colour(flic, 10).rgbRed, Colour(flic, 10).rgbGreen, Colour(flic, 10).rgbBlue}),
+        (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(Colour(flic, 11).rgbBlue, 6);
     EXPECT_EQ(Colour(flic, 17).rgbRed, 7);
     EXPECT_EQ(Colour(flic, 17).rgbBlue, 9);
@@ -159,13 +164,14 @@ TEST(KXFlic, RowChunksPaintFromTheTopRowDown) {
     // Word delta: two rows with packets; a skip word (1 row) and the last-pixel word do not count as rows.
     FlicBytes words;
     PutWord(words, 2);
-    PutWord(words, 0xFFFF);          // skip one row
-    PutWord(words, 0x8000 | 0x55);   // the last pixel of the row (column 4 of an odd width)
-    PutWord(words, 1);               // one packet
+    PutWord(words, 0xFFFF);            // skip one row
+    PutWord(words, 0x8000 | 0x55);     // the last pixel of the row (column 4 of an odd width)
+    PutWord(words, 1);                 // one packet
     PutBytes(words, {0, 1, 0xA, 0xB}); // skip 0, one word copied
     PutWord(words, 1);
     PutBytes(words, {1, 0xFF, 0xC, 0xD}); // skip 1, one word repeated once
-    EXPECT_EQ(AfterChunk(FlicChunk(7, words)), (Rows{{1, 1, 1, 1, 1}, {0xA, 0xB, 1, 1, 0x55}, {1, 0xC, 0xD, 1, 1}}));
+    EXPECT_EQ(AfterChunk(FlicChunk(7, words)),
+              (Rows{{1, 1, 1, 1, 1}, {0xA, 0xB, 1, 1, 0x55}, {1, 0xC, 0xD, 1, 1}}));
 }
 
 TEST(KXFlic, RowChunksCutShortPaintWhatTheyHoldAndNothingOutside) {

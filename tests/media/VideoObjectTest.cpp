@@ -1,7 +1,7 @@
 // The video object in decoded playback over a frame source whose frames show their index as their colour:
 // the play, stop and seek actions, repeats, the two clocks, the open-while-playing flag, the four fits with
 // the aspect and the colour key, and the properties record.
-#include "objects/ObjectTestSupport.h"
+#include "VideoTestSupport.h"
 
 #include "events/QRVActionKinds.h"
 #include "media/KXVideoStream.h"
@@ -24,7 +24,6 @@ namespace {
 
 constexpr int16_t kTestVideoKind = 98;
 constexpr COLORREF kKey = RGB(255, 0, 255);
-constexpr COLORREF kPage = RGB(255, 255, 255);
 
 // Frame n is filled with FrameColour(n), except its left quarter, which holds the key colour when asked.
 COLORREF FrameColour(uint32_t index) {
@@ -144,47 +143,22 @@ protected:
 using PlayerTestVideo = QRVPlayerObject<TestVideo, QRVVideo::QRVVideoProperties>;
 const QRVClassRegistration testVideoRegistration(1, kTestVideoKind, QRVCreateObject<PlayerTestVideo>);
 
-class VideoObjectTest : public ObjectTest {
+class VideoObjectTest : public VideoTest {
 protected:
     VideoObjectTest() {
         Source() = SourceSetup();
         SoundMs() = 0;
     }
-    // The video 1 over (10, 10, 90, 60) of page 1 with a resource child.
+    // The test video over the frame source, with a resource child.
     void AddTestVideo(uint16_t flags, int16_t repeats = 0, uint32_t key = 0xFFFFFFFF) {
         qrvbuild::VideoObjectFields fields;
-        fields.hotSpot.graphical.left = 10;
-        fields.hotSpot.graphical.top = 10;
-        fields.hotSpot.graphical.right = 90;
-        fields.hotSpot.graphical.bottom = 60;
-        fields.hotSpot.graphical.events = {
-            qrvbuild::OnSyncNotice(701, {1, kTestVideoKind, 1}, {qrvbuild::BeepAction(m_builder.Version())})};
         fields.flags = flags;
         fields.repeats = repeats;
         fields.colourKey = key;
         fields.resource.path = "clip.avi";
-        qrvbuild::AddVideo(AddPage(1, kPage), 1, fields, kTestVideoKind);
-    }
-    QRVVideo& Video() { return Object<QRVVideo>(1); }
-    void Action(uint32_t code, int32_t first, int32_t second) {
-        QRVVideoObjectAction action;
-        action.SetTarget(Video().GetCode());
-        action.SetActionCode(code);
-        action.m_first = first;
-        action.m_second = second;
-        EXPECT_TRUE(Send(action));
+        AddVideoObject(fields, kTestVideoKind);
     }
     COLORREF ShownColour() { return PagePixel(85, 55); }
-    // As Run, with the messages of the wave-out device delivered at each step.
-    void RunWithMessages(DWORD ms) {
-        for (DWORD done = 0; done < ms; done += 5) {
-            Run(5);
-            MSG msg;
-            while (PeekMessageA(&msg, HWND(), 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
-        }
-    }
-    int EndNotices() { return static_cast<int>(m_harness.LogLinesOf("beep").size()); }
 };
 
 TEST_F(VideoObjectTest, APlayFrom2000To4000At15FramesASecondShowsFrames30To60AndStops) {

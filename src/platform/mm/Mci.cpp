@@ -5,6 +5,7 @@
 #include "platform/WinMM.h"
 #include "platform/WinUser.h"
 #include "platform/mm/AudioMix.h"
+#include "platform/mm/MciVideo.h"
 #include "platform/mm/MidiFile.h"
 #include "platform/winsys/EventLog.h"
 #include "platform/winsys/WindowSystem.h"
@@ -26,6 +27,12 @@ namespace {
 
 // The largest file the sequencer reads.
 constexpr DWORD kMaxMidiFileBytes = 16u << 20;
+
+bool EndsWithMidi(const char* path) {
+    const size_t length = std::strlen(path);
+    return length >= 4 &&
+           (strcasecmp(path + length - 4, ".mid") == 0 || strcasecmp(path + length - 4, ".rmi") == 0);
+}
 
 // FluidSynth renders the sequencer's events into the mix while it is recorded.
 struct KSynth {
@@ -106,6 +113,7 @@ struct KMciDevice {
     uint64_t rendererId = 0;
     double lengthMs = 0;
     KMidiFile midi;
+    std::unique_ptr<KMciVideo> video;
     DWORD timeFormat = MCI_FORMAT_MILLISECONDS;
     bool playing = false;
     bool paused = false;
@@ -130,6 +138,15 @@ KMciTable& Table() {
 
 DWORD Length(const KMciDevice& device) {
     return static_cast<DWORD>(device.lengthMs + 0.5);
+}
+
+// Positions cross the command interface in the device's time format; the time line runs in ms.
+DWORD ToMs(const KMciDevice& device, DWORD value) {
+    return device.video && device.timeFormat == MCI_FORMAT_FRAMES ? device.video->FramesToMs(value) : value;
+}
+
+DWORD FromMs(const KMciDevice& device, DWORD ms) {
+    return device.video && device.timeFormat == MCI_FORMAT_FRAMES ? device.video->MsToFrames(ms) : ms;
 }
 
 DWORD PositionNow(const KMciDevice& device) {
@@ -211,6 +228,8 @@ void StopPlaying(KMciDevice& device) {
     device.position = PositionNow(device);
     device.playing = false;
     CancelClockEvent(device.endEvent);
+    if (device.video)
+        device.video->Stop(device.position);
 }
 
 void PlayEnded(MCIDEVICEID id) {
@@ -221,36 +240,46 @@ void PlayEnded(MCIDEVICEID id) {
     RenderSynth(device, device.playStart + (device.playTo - device.playFrom));
     device.playing = false;
     device.position = device.playTo;
-    PostNotice(id, device, MCI_NOTIFY_SUCCESSFUL);
-}
-
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, HANDLE());
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const DWORD size = GetFileSize(file, nullptr);
-    bool read = size != INVALID_FILE_SIZE && size <= kMaxMidiFileBytes;
-    if (read) {
-        bytes.resize(size);
-        DWORD got = 0;
-        read = ReadFile(file, bytes.data(), size, &got, nullptr) && got == size;
+    if (device.video) {
+        device.video->Stop(device.position);
+        device.video->ShowAt(device.position);
     }
-    CloseHandle(file);
-    return read;
+    PostNotice(id, device, MCI_NOTIFY_SUCCESSFUL);
 }
 
 MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMSA* open) {
     if (!open)
         return MCIERR_NULL_PARAMETER_BLOCK;
-    if (!(flags & MCI_OPEN_TYPE) || !open->lpstrDeviceType)
+    const bool typed = (flags & MCI_OPEN_TYPE) && open->lpstrDeviceType;
+    const bool element = (flags & MCI_OPEN_ELEMENT) && open->lpstrElementName;
+    if (!typed && !element)
         return MCIERR_MISSING_PARAMETER;
+    // Without a type the element's extension chooses the device.
+    const KMciVideoKind videoKind =
+        typed ? MciVideoKindOfType(open->lpstrDeviceType) : MciVideoKindOfFile(open->lpstrElementName);
+    const bool sequencer = typed ? strcasecmp(open->lpstrDeviceType, "sequencer") == 0
+                                 : MciVideoKindOfFile(open->lpstrElementName) == KMciVideoKind::None &&
+                                       (EndsWithMidi(open->lpstrElementName));
     auto device = std::make_unique<KMciDevice>();
-    device->type = open->lpstrDeviceType;
-    if (strcasecmp(open->lpstrDeviceType, "sequencer") == 0) {
+    device->type = typed ? open->lpstrDeviceType : sequencer ? "sequencer" : "video";
+    if (videoKind != KMciVideoKind::None) {
+        if (!element)
+            return MCIERR_MISSING_PARAMETER;
+        const HWND parent = (flags & MCI_ANIM_OPEN_PARENT) && videoKind == KMciVideoKind::Animation
+                                ? reinterpret_cast<MCI_ANIM_OPEN_PARMSA*>(open)->hWndParent
+                                : HWND();
+        MCIERROR error = 0;
+        device->video = KMciVideo::Open(videoKind, open->lpstrElementName, parent, error);
+        if (!device->video)
+            return error;
+        device->lengthMs = device->video->LengthMs();
+        device->timeFormat = MCI_FORMAT_FRAMES;
+        ConfigureAudioFromEnvironment();
+    } else if (sequencer) {
         if (!(flags & MCI_OPEN_ELEMENT) || !open->lpstrElementName)
             return MCIERR_MISSING_PARAMETER;
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(open->lpstrElementName, bytes))
+        if (!ReadMciElement(open->lpstrElementName, kMaxMidiFileBytes, bytes))
             return MCIERR_FILE_NOT_FOUND;
         std::string error;
         if (!ReadMidiFile(bytes.data(), bytes.size(), device->midi, error))
@@ -277,8 +306,8 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMSA* open) {
 
 MCIERROR Play(MCIDEVICEID id, KMciDevice& device, DWORD_PTR flags, const MCI_PLAY_PARMS* play) {
     const DWORD length = Length(device);
-    DWORD from = (flags & MCI_FROM) && play ? play->dwFrom : PositionNow(device);
-    DWORD to = (flags & MCI_TO) && play ? play->dwTo : length;
+    DWORD from = (flags & MCI_FROM) && play ? ToMs(device, play->dwFrom) : PositionNow(device);
+    DWORD to = (flags & MCI_TO) && play ? ToMs(device, play->dwTo) : length;
     if (from > length)
         return MCIERR_OUTOFRANGE;
     // A range past the end plays to the end.
@@ -297,6 +326,8 @@ MCIERROR Play(MCIDEVICEID id, KMciDevice& device, DWORD_PTR flags, const MCI_PLA
     device.playTo = to;
     device.playStart = MixNow();
     StartSynth(device);
+    if (device.video)
+        device.video->Play(id, from, to, device.playStart, device.noticeWindow);
     device.endEvent = ScheduleClockEvent(device.playStart + (to - from), [id] { PlayEnded(id); });
     return 0;
 }
@@ -308,10 +339,10 @@ MCIERROR Status(KMciDevice& device, DWORD_PTR flags, MCI_STATUS_PARMS* status) {
         return MCIERR_MISSING_PARAMETER;
     switch (status->dwItem) {
     case MCI_STATUS_LENGTH:
-        status->dwReturn = Length(device);
+        status->dwReturn = FromMs(device, Length(device));
         return 0;
     case MCI_STATUS_POSITION:
-        status->dwReturn = PositionNow(device);
+        status->dwReturn = FromMs(device, PositionNow(device));
         return 0;
     case MCI_STATUS_NUMBER_OF_TRACKS:
         status->dwReturn = 1;
@@ -351,7 +382,7 @@ MCIERROR Command(MCIDEVICEID id, KMciDevice& device, UINT message, DWORD_PTR fla
         if (flags & MCI_SEEK_TO_END)
             to = Length(device);
         else if ((flags & MCI_TO) && seek)
-            to = seek->dwTo;
+            to = ToMs(device, seek->dwTo);
         else if (!(flags & MCI_SEEK_TO_START))
             return MCIERR_MISSING_PARAMETER;
         if (to > Length(device))
@@ -360,6 +391,8 @@ MCIERROR Command(MCIDEVICEID id, KMciDevice& device, UINT message, DWORD_PTR fla
         StopPlaying(device);
         device.paused = false;
         device.position = to;
+        if (device.video)
+            device.video->ShowAt(to);
         NoticeOfImmediateCommand(id, device, flags, block);
         return 0;
     }
@@ -368,7 +401,8 @@ MCIERROR Command(MCIDEVICEID id, KMciDevice& device, UINT message, DWORD_PTR fla
         if (flags & MCI_SET_TIME_FORMAT) {
             if (!set)
                 return MCIERR_NULL_PARAMETER_BLOCK;
-            if (set->dwTimeFormat != MCI_FORMAT_MILLISECONDS)
+            if (set->dwTimeFormat != MCI_FORMAT_MILLISECONDS &&
+                !(device.video && set->dwTimeFormat == MCI_FORMAT_FRAMES))
                 return MCIERR_BAD_TIME_FORMAT;
             device.timeFormat = set->dwTimeFormat;
         }
@@ -381,9 +415,31 @@ MCIERROR Command(MCIDEVICEID id, KMciDevice& device, UINT message, DWORD_PTR fla
             NoticeOfImmediateCommand(id, device, flags, block);
         return result;
     }
+    case MCI_WINDOW:
+    case MCI_WHERE:
+    case MCI_PUT:
+    case MCI_UPDATE:
+    case MCI_SETVIDEO: {
+        if (!device.video)
+            return MCIERR_UNSUPPORTED_FUNCTION;
+        const MCIERROR result = device.video->Command(id, message, flags, block);
+        if (result == 0)
+            NoticeOfImmediateCommand(id, device, flags, block);
+        return result;
+    }
     default:
         return MCIERR_UNRECOGNIZED_COMMAND;
     }
+}
+
+// The rectangle or window a video command names, for the log.
+void AddVideoFields(KLogRecord& record, UINT message, DWORD_PTR parameters) {
+    if (!parameters)
+        return;
+    if (message == MCI_WHERE || message == MCI_PUT)
+        record.Rect("rect", reinterpret_cast<const MCI_DGV_RECT_PARMS*>(parameters)->rc);
+    else if (message == MCI_WINDOW)
+        record.Int("window", reinterpret_cast<const MCI_DGV_WINDOW_PARMSA*>(parameters)->hWnd.id);
 }
 
 } // namespace
@@ -407,11 +463,14 @@ MCIERROR mciSendCommandA(MCIDEVICEID id, UINT message, DWORD_PTR flags, DWORD_PT
             result = Command(id, *found->second, message, flags, parameters);
         }
     }
-    LogEvent(KLogRecord("mci")
-                 .Int("device", id)
-                 .Int("command", message)
-                 .Int("flags", static_cast<int64_t>(flags))
-                 .Int("result", result));
+    KLogRecord record("mci");
+    record.Int("device", id)
+        .Int("command", message)
+        .Int("flags", static_cast<int64_t>(flags))
+        .Int("result", result);
+    if (result == 0)
+        AddVideoFields(record, message, parameters);
+    LogEvent(record);
     return result;
 }
 

@@ -112,15 +112,7 @@ protected:
         MCI_GENERIC_PARMS generic{static_cast<DWORD_PTR>(window.id)};
         return mciSendCommandA(device, message, flags, reinterpret_cast<DWORD_PTR>(&generic));
     }
-    std::vector<WPARAM> Notices() {
-        Drain();
-        std::vector<WPARAM> notices;
-        for (const KSeenMessage& m : seen)
-            if (m.message == MM_MCINOTIFY)
-                notices.push_back(m.wParam);
-        seen.clear();
-        return notices;
-    }
+    std::vector<WPARAM> Notices() { return MciNotices(); }
 };
 
 TEST_F(MciTest, CommandSequencesAndTheirNotices) {

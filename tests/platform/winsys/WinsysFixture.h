@@ -1,6 +1,7 @@
 // A headless run per test with a window class whose procedure records messages and can be scripted.
 #pragma once
 
+#include "platform/WinMM.h"
 #include "platform/WinTime.h"
 #include "platform/WinUser.h"
 #include "platform/WindowSurfaces.h"
@@ -100,6 +101,17 @@ protected:
             DispatchMessageA(&msg);
         }
         return taken;
+    }
+
+    // The MM_MCINOTIFY notices delivered by a drain, in order; what was seen is forgotten.
+    static std::vector<WPARAM> MciNotices() {
+        Drain();
+        std::vector<WPARAM> notices;
+        for (const KSeenMessage& m : seen)
+            if (m.message == MM_MCINOTIFY)
+                notices.push_back(m.wParam);
+        seen.clear();
+        return notices;
     }
 
     std::unique_ptr<KHeadlessHarness> harness;
