@@ -5,6 +5,7 @@
 #include "qrvdemo/DemoPictureFormats.h"
 #include "qrvdemo/DemoPictures.h"
 #include "qrvdemo/DemoText.h"
+#include "qrvdemo/DemoVideo.h"
 #include "qrvdemo/PublicationRootWriter.h"
 #include "support/builder/EffectWriters.h"
 #include "support/pictures/PictureWriters.h"
@@ -94,6 +95,14 @@ int main(int argc, char** argv) {
                                {"Zoom", qrvbuild::ZoomRecord(kTransitionMs, 0x06)},
                                {"Shape", qrvbuild::ShapeRecord(star)}};
     // The quiz's score goes into score.txt beside the publication. The Score is the tour's last page.
+    // The Video chapter: a film decoded and timed by its sound, whose end moves on, then an animation
+    // played by the MCI device.
+    DemoChapter video{
+        11, {qrvdemo::kDemoVideoFirstPage, qrvdemo::kDemoVideoFirstPage + 1}, false, "Video", 3000};
+    video.pageColours = {0x00201810, 0x00402010};
+    video.addPageObjects = [](qrvbuild::PublicationBuilder& b, qrvbuild::FolderBuilder& page, size_t i) {
+        qrvdemo::AddDemoVideo(b, page, i);
+    };
     DemoChapter score{4, {7}, false, "Score"};
     score.pageColours = {0x0040C080};
     score.firstPage = qrvdemo::ScoreReport("score.txt", builder.Version());
@@ -114,6 +123,7 @@ int main(int argc, char** argv) {
                        qrvdemo::DemoTextChapter(),
                        qrvdemo::DemoObjectsChapter(),
                        qrvdemo::MotionChapter(),
+                       video,
                        score};
     for (size_t i = 0; i + 1 < fields.chapters.size(); ++i)
         fields.chapters[i].continuesTo = fields.chapters[i + 1].pages.front();
@@ -146,8 +156,10 @@ int main(int argc, char** argv) {
         !qrvdemo::WriteDemoFormatFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoTextFont(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoObjectFiles(directory.empty() ? "." : directory.string()) ||
-        !qrvdemo::WriteDemoMotionFiles(directory.empty() ? "." : directory.string())) {
-        std::fprintf(stderr, "qrvdemo: cannot write the picture and font files beside %s\n", argv[1]);
+        !qrvdemo::WriteDemoMotionFiles(directory.empty() ? "." : directory.string()) ||
+        !qrvdemo::WriteDemoVideoFiles(directory.empty() ? "." : directory.string())) {
+        std::fprintf(stderr, "qrvdemo: cannot write the picture, font and video files beside %s
+", argv[1]);
         return 1;
     }
     // The text the Services page's Read me opens, beside the publication.
