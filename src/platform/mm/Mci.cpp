@@ -274,7 +274,7 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMSA* open) {
             return error;
         device->lengthMs = device->video->LengthMs();
         device->timeFormat = MCI_FORMAT_FRAMES;
-        ConfigureAudioFromEnvironment();
+        PrepareMix();
     } else if (sequencer) {
         if (!(flags & MCI_OPEN_ELEMENT) || !open->lpstrElementName)
             return MCIERR_MISSING_PARAMETER;
