@@ -2,6 +2,7 @@
 
 #include "events/QRVActionKinds.h"
 #include "interfaces/QRVApp.h"
+#include "media/QRVCDAudioPlayer.h"
 #include "media/QRVMidiPlayer.h"
 #include "media/QRVSoundObjects.h"
 #include "media/QRVWavePlayer.h"
@@ -116,6 +117,7 @@ QRVSoundManager::~QRVSoundManager() {
     try {
         m_wavePlayer.reset();
         m_midiPlayer.reset();
+        m_cdAudioPlayer.reset();
     } catch (...) {
     }
     m_midiObject.reset();
@@ -264,20 +266,36 @@ void QRVSoundManager::StopMidi(QRVObject* object) {
         StopMidiChannel();
 }
 
-int32_t QRVSoundManager::PlayCDAudio(QRVObject* cdAudioObject, int32_t, uint32_t, uint32_t) {
-    StopCDAudioChannel();
+int32_t QRVSoundManager::PlayCDAudio(QRVObject* cdAudioObject, int32_t loops, uint32_t from, uint32_t to) {
+    if (m_cdAudioPlayer)
+        m_cdAudioPlayer->Stop(); // the ended notice goes to the object that played
+    else
+        m_cdAudioPlayer = std::make_unique<QRVCDAudioPlayer>();
     m_cdAudioRamp.running = false;
     m_cdAudioObject = cdAudioObject;
     m_cdAudioRef = RefOf(cdAudioObject);
-    return 0;
+    // A play that could not start lasts nothing.
+    if (!m_cdAudioPlayer->Play(loops, from, to))
+        return 0;
+    return m_cdAudioPlayer->GetDuration();
 }
 
 void QRVSoundManager::StopCDAudioChannel() {
+    if (m_cdAudioPlayer)
+        m_cdAudioPlayer->Stop();
     m_cdAudioObject = nullptr;
 }
 
+bool QRVSoundManager::IsCDAudioObject(QRVObject* object) const {
+    if (!object || !m_cdAudioObject)
+        return false;
+    const ObjectRef ref = RefOf(object);
+    return ref.objectCode == m_cdAudioRef.objectCode && ref.pageCode == m_cdAudioRef.pageCode &&
+           ref.viewCode == m_cdAudioRef.viewCode;
+}
+
 void QRVSoundManager::StopCDAudio(QRVObject* object) {
-    if (!object || object == m_cdAudioObject)
+    if (!object || IsCDAudioObject(object))
         StopCDAudioChannel();
 }
 
@@ -403,7 +421,7 @@ void QRVSoundManager::RampMidiVolume(uint32_t duration, int32_t target, QRVObjec
 }
 
 void QRVSoundManager::RampCDAudioVolume(uint32_t duration, int32_t target, QRVObject* object) {
-    if (object && object != m_cdAudioObject)
+    if (object && !IsCDAudioObject(object))
         return;
     StartRamp(Channel::CDAudio, duration, target);
 }

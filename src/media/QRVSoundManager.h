@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+class QRVCDAudioPlayer;
 class QRVMidiPlayer;
 class QRVObject;
 class QRVSoundObjectAction;
@@ -119,9 +120,12 @@ private:
     int32_t VolumeOf(Channel channel) const;
     void Notify(const ObjectRef& ref, uint32_t code);
     static ObjectRef RefOf(QRVObject* object);
+    // The CD object is known by its codes: the object itself may be gone by the time it is asked about.
+    bool IsCDAudioObject(QRVObject* object) const;
 
     std::unique_ptr<QRVWavePlayer> m_wavePlayer;
     std::unique_ptr<QRVMidiPlayer> m_midiPlayer;
+    std::unique_ptr<QRVCDAudioPlayer> m_cdAudioPlayer; // made by the first CD play
     QRVWaveSource* m_waveSource = nullptr;
     uint8_t m_ownsWaveSource = 0;
     int32_t m_playHandleCounter = 0;

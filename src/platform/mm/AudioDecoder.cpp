@@ -1,15 +1,15 @@
 #include "platform/mm/AudioDecoder.h"
 
+#include "platform/mm/FrameConverter.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -54,16 +54,6 @@ bool IsSampleCodec(WORD tag) {
 bool HasSaneShape(const WAVEFORMATEX& f) {
     return f.nChannels >= 1 && f.nChannels <= 8 && f.nSamplesPerSec >= 1 && f.nSamplesPerSec <= 384000 &&
            f.nBlockAlign >= 1;
-}
-
-void SilenceCodecLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-void DefaultLayout(AVChannelLayout& layout, int channels) {
-    av_channel_layout_uninit(&layout);
-    av_channel_layout_default(&layout, channels);
 }
 
 } // namespace
@@ -127,18 +117,14 @@ struct KAudioDecoder::Impl {
     AVCodecParserContext* parser = nullptr; // layer 3 only: finds the frames in any run of bytes
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
-    SwrContext* resampler = nullptr;
-    // What the resampler was set up for.
-    int resamplerFormat = -1;
-    int resamplerRate = 0;
-    int resamplerChannels = 0;
+    KFrameConverter converter;
     size_t packetBytes = 0;      // bytes of one packet of a block codec
     std::vector<uint8_t> held;   // a part packet of a block codec
     std::vector<uint8_t> extra;  // the format's extra bytes
     std::vector<uint8_t> padded; // layer 3 input handed to the parser
 
+    explicit Impl(const WAVEFORMATEX& out) : output(out), converter(out) {}
     ~Impl() {
-        swr_free(&resampler);
         av_parser_close(parser);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -175,88 +161,8 @@ struct KAudioDecoder::Impl {
         return true;
     }
 
-    // A device plays a mono sound at full level on both sides and mixes stereo down to mono by halves,
-    // where the resampler's own matrix would pan by speaker positions.
-    bool SetChannelMatrix(int inChannels) {
-        const int outChannels = output.nChannels;
-        if (inChannels == outChannels)
-            return true;
-        std::vector<double> matrix(size_t(outChannels) * inChannels, 0.0);
-        for (int out = 0; out < outChannels; ++out)
-            for (int in = 0; in < inChannels; ++in)
-                if (inChannels == 1)
-                    matrix[size_t(out) * inChannels] = 1.0;
-                else if (outChannels == 1)
-                    matrix[in] = 1.0 / inChannels;
-                else if (in == out)
-                    matrix[size_t(out) * inChannels + in] = 1.0;
-        return swr_set_matrix(resampler, matrix.data(), inChannels) >= 0;
-    }
-
-    bool SetUpResampler(const AVFrame& decoded) {
-        const int channels = decoded.ch_layout.nb_channels;
-        if (resampler && decoded.format == resamplerFormat && decoded.sample_rate == resamplerRate &&
-            channels == resamplerChannels)
-            return true;
-        swr_free(&resampler);
-        AVChannelLayout in{};
-        if (decoded.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            DefaultLayout(in, channels);
-        else if (av_channel_layout_copy(&in, &decoded.ch_layout) < 0)
-            return false;
-        AVChannelLayout out{};
-        DefaultLayout(out, output.nChannels);
-        const AVSampleFormat outFormat = output.wBitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
-        const int made =
-            swr_alloc_set_opts2(&resampler, &out, outFormat, static_cast<int>(output.nSamplesPerSec), &in,
-                                static_cast<AVSampleFormat>(decoded.format), decoded.sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&in);
-        av_channel_layout_uninit(&out);
-        if (made < 0 || !SetChannelMatrix(channels) || swr_init(resampler) < 0) {
-            swr_free(&resampler);
-            return false;
-        }
-        resamplerFormat = decoded.format;
-        resamplerRate = decoded.sample_rate;
-        resamplerChannels = channels;
-        return true;
-    }
-
-    // Converts `count` frames (none: what the resampler holds) and appends them.
-    bool Convert(const uint8_t** planes, int count, std::vector<uint8_t>& pcm) {
-        if (!resampler)
-            return true;
-        const int room = swr_get_out_samples(resampler, count);
-        if (room < 0)
-            return false;
-        if (room == 0)
-            return true;
-        const size_t start = pcm.size();
-        pcm.resize(start + size_t(room) * output.nBlockAlign);
-        uint8_t* out = pcm.data() + start;
-        const int made = swr_convert(resampler, &out, room, planes, count);
-        pcm.resize(start + size_t(std::max(made, 0)) * output.nBlockAlign);
-        return made >= 0;
-    }
-
     bool ReceiveFrames(std::vector<uint8_t>& pcm) {
-        bool fine = true;
-        for (;;) {
-            const int received = avcodec_receive_frame(context, frame);
-            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-                return fine;
-            if (received < 0)
-                return false;
-            if (frame->nb_samples > 0 && frame->ch_layout.nb_channels > 0) {
-                if (frame->format != resamplerFormat || frame->sample_rate != resamplerRate ||
-                    frame->ch_layout.nb_channels != resamplerChannels)
-                    fine = Convert(nullptr, 0, pcm) && fine; // what the old set-up holds comes first
-                fine = SetUpResampler(*frame) &&
-                       Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples, pcm) &&
-                       fine;
-            }
-            av_frame_unref(frame);
-        }
+        return ReceiveDecodedFrames(context, frame, converter, pcm);
     }
 
     bool DecodePacket(const uint8_t* bytes, size_t size, std::vector<uint8_t>& pcm) {
@@ -332,9 +238,8 @@ std::unique_ptr<KAudioDecoder> KAudioDecoder::Create(const WAVEFORMATEX* format,
     if (id == AV_CODEC_ID_NONE)
         return nullptr;
     SilenceCodecLog();
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_unique<Impl>(output);
     std::memcpy(&impl->source, format, sizeof(WAVEFORMATEX));
-    impl->output = output;
     const auto* extraBytes = reinterpret_cast<const uint8_t*>(format) + sizeof(WAVEFORMATEX);
     impl->extra.assign(extraBytes, extraBytes + format->cbSize);
     impl->codec = avcodec_find_decoder(id);
@@ -361,7 +266,7 @@ bool KAudioDecoder::Flush(std::vector<uint8_t>& pcm) {
     impl.held.clear();
     if (avcodec_send_packet(impl.context, nullptr) >= 0)
         fine = impl.ReceiveFrames(pcm) && fine;
-    fine = impl.Convert(nullptr, 0, pcm) && fine;
+    fine = impl.converter.Drain(pcm) && fine;
     Reset();
     return fine;
 }
@@ -374,10 +279,7 @@ void KAudioDecoder::Reset() {
         av_parser_close(impl.parser);
         impl.parser = av_parser_init(impl.codec->id);
     }
-    swr_free(&impl.resampler);
-    impl.resamplerFormat = -1;
-    impl.resamplerRate = 0;
-    impl.resamplerChannels = 0;
+    impl.converter.Reset();
 }
 
 size_t KAudioDecoder::MaxOutputBytes(size_t inputBytes) const {

@@ -5,8 +5,10 @@
 #include "platform/WinMM.h"
 #include "platform/WinUser.h"
 #include "platform/mm/AudioMix.h"
+#include "platform/mm/CdDisc.h"
 #include "platform/mm/MciVideo.h"
 #include "platform/mm/MidiFile.h"
+#include "platform/mm/SoundFile.h"
 #include "platform/winsys/EventLog.h"
 #include "platform/winsys/WindowSystem.h"
 
@@ -104,9 +106,18 @@ void SendEvent(fluid_synth_t* synth, const KMidiEvent& event) {
     }
 }
 
+// The track file a disc play is reading, and the frame of it that the next read gives.
+struct KDiscReading {
+    int track = -1;
+    uint64_t next = 0;
+    std::unique_ptr<KSoundFileReader> reader;
+};
+
 struct KMciDevice {
     std::string type;
     std::unique_ptr<KSynth> synth;
+    std::unique_ptr<KCdDisc> disc; // "cdaudio" only; its time line is the disc's, in ms from its start
+    KDiscReading reading;
     size_t nextEvent = 0;        // the first event not yet sent in the current play
     uint64_t framesRendered = 0; // mix frames of the current play already rendered
     uint64_t playMixFrame = 0;
@@ -149,6 +160,73 @@ DWORD FromMs(const KMciDevice& device, DWORD ms) {
     return device.video && device.timeFormat == MCI_FORMAT_FRAMES ? device.video->MsToFrames(ms) : ms;
 }
 
+// Disc frames (1/75 s) and the time line's milliseconds, each rounded to the nearest, so that a frame
+// comes back as itself.
+DWORD MsOfFrame(uint64_t frame) {
+    return static_cast<DWORD>((frame * 1000 + kCdFramesPerSecond / 2) / kCdFramesPerSecond);
+}
+uint32_t FrameOfMs(DWORD ms) {
+    return static_cast<uint32_t>((uint64_t(ms) * kCdFramesPerSecond + 500) / 1000);
+}
+
+DWORD PackMsf(uint32_t frame) {
+    const uint32_t minutes = frame / (60 * kCdFramesPerSecond);
+    const uint32_t seconds = frame / kCdFramesPerSecond % 60;
+    return std::min<uint32_t>(minutes, 255) | seconds << 8 | (frame % kCdFramesPerSecond) << 16;
+}
+uint32_t FrameOfMsf(DWORD msf) {
+    return ((msf & 0xFF) * 60 + ((msf >> 8) & 0xFF)) * kCdFramesPerSecond + ((msf >> 16) & 0xFF);
+}
+
+// A position the caller gave in the device's time format, on the time line. On a disc, a TMSF position on a
+// track past the last is the end of the disc when it ends a range (`isEnd`), else out of range, as track 0
+// is.
+bool TimelineOfPosition(const KMciDevice& device, DWORD value, bool isEnd, DWORD& ms) {
+    if (!device.disc || device.timeFormat == MCI_FORMAT_MILLISECONDS) {
+        ms = ToMs(device, value);
+        return true;
+    }
+    if (device.timeFormat == MCI_FORMAT_MSF) {
+        ms = MsOfFrame(FrameOfMsf(value));
+        return true;
+    }
+    const size_t track = value & 0xFF;
+    if (track == 0)
+        return false;
+    if (track > device.disc->tracks.size()) {
+        ms = Length(device);
+        return isEnd;
+    }
+    ms = MsOfFrame(device.disc->tracks[track - 1].startFrame + FrameOfMsf(value >> 8));
+    return true;
+}
+
+// The track that holds a disc frame (the last one that starts at or before it), 1-based.
+size_t TrackAtFrame(const KCdDisc& disc, uint32_t frame) {
+    size_t track = 1;
+    for (size_t i = 0; i < disc.tracks.size(); ++i)
+        if (disc.tracks[i].startFrame <= frame)
+            track = i + 1;
+    return track;
+}
+
+// A time line position in the device's time format.
+DWORD PositionInFormat(const KMciDevice& device, DWORD ms) {
+    if (!device.disc || device.timeFormat == MCI_FORMAT_MILLISECONDS)
+        return FromMs(device, ms);
+    const uint32_t frame = FrameOfMs(ms);
+    if (device.timeFormat == MCI_FORMAT_MSF)
+        return PackMsf(frame);
+    const size_t track = TrackAtFrame(*device.disc, frame);
+    const uint32_t start = device.disc->tracks[track - 1].startFrame;
+    return static_cast<DWORD>(track) | PackMsf(frame - std::min(frame, start)) << 8;
+}
+
+// A length in the device's time format (TMSF lengths are given as MSF).
+DWORD LengthInFormat(const KMciDevice& device, uint32_t frames) {
+    return device.timeFormat == MCI_FORMAT_MILLISECONDS ? MsOfFrame(frames) : PackMsf(frames);
+}
+
 DWORD PositionNow(const KMciDevice& device) {
     if (!device.playing)
         return device.position;
@@ -177,6 +255,57 @@ void RenderSynth(KMciDevice& device, DWORD upTo) {
     }
 }
 
+// Renders the disc's sound due by `upTo` into the compact-disc line: each stretch from the track file
+// that holds it, silence between and outside tracks.
+void RenderDisc(KMciDevice& device, DWORD upTo) {
+    if (!device.disc || !device.playing || !IsMixRendering())
+        return;
+    const DWORD elapsed = std::min<DWORD>(upTo - device.playStart, device.playTo - device.playFrom);
+    const uint64_t target = uint64_t(elapsed) * kMixRate / 1000;
+    const uint64_t first = uint64_t(device.playFrom) * kMixRate / 1000;
+    std::vector<int16_t> block;
+    while (device.framesRendered < target) {
+        const uint64_t at = first + device.framesRendered;
+        uint64_t frames = std::min<uint64_t>(target - device.framesRendered, 4096);
+        const KCdTrack* track = nullptr;
+        int number = 0;
+        for (const KCdTrack& t : device.disc->tracks) {
+            const uint64_t start = uint64_t(t.startFrame) * kCdSamplesPerFrame;
+            const uint64_t end = start + uint64_t(t.lengthFrames) * kCdSamplesPerFrame;
+            ++number;
+            if (at >= end)
+                continue;
+            if (at >= start) {
+                track = &t;
+                frames = std::min(frames, end - at);
+            } else {
+                frames = std::min(frames, start - at);
+            }
+            break;
+        }
+        block.assign(frames * 2, 0);
+        if (track && !track->path.empty()) {
+            const uint64_t offset = at - uint64_t(track->startFrame) * kCdSamplesPerFrame;
+            KDiscReading& reading = device.reading;
+            if (reading.track != number) {
+                reading.reader = KSoundFileReader::OpenFile(track->path);
+                reading.track = number;
+                reading.next = 0;
+            }
+            if (reading.reader && (reading.next == offset || reading.reader->Seek(offset))) {
+                reading.next = offset + reading.reader->Read(block.data(), frames);
+            }
+        }
+        AddToMix(KMixLine::CompactDisc, device.playMixFrame + device.framesRendered, block.data(), frames);
+        device.framesRendered += frames;
+    }
+}
+
+void RenderPlay(KMciDevice& device, DWORD upTo) {
+    RenderSynth(device, upTo);
+    RenderDisc(device, upTo);
+}
+
 // A new play starts with every note off and the channels' settings of the events before it.
 void StartSynth(KMciDevice& device) {
     if (!device.synth)
@@ -189,6 +318,10 @@ void StartSynth(KMciDevice& device) {
         if ((event.status & 0xF0) != 0x80 && (event.status & 0xF0) != 0x90)
             SendEvent(device.synth->synth, event);
     }
+}
+
+void StartRendering(KMciDevice& device) {
+    StartSynth(device);
     device.framesRendered = 0;
     device.playMixFrame = MixFrameAtClock(device.playStart);
 }
@@ -222,7 +355,7 @@ void NoticeOfImmediateCommand(MCIDEVICEID id, KMciDevice& device, DWORD_PTR flag
 void StopPlaying(KMciDevice& device) {
     if (!device.playing)
         return;
-    RenderSynth(device, MixNow());
+    RenderPlay(device, MixNow());
     if (device.synth)
         fluid_synth_all_notes_off(device.synth->synth, -1);
     device.position = PositionNow(device);
@@ -237,7 +370,7 @@ void PlayEnded(MCIDEVICEID id) {
     if (found == Table().devices.end() || !found->second->playing)
         return;
     KMciDevice& device = *found->second;
-    RenderSynth(device, device.playStart + (device.playTo - device.playFrom));
+    RenderPlay(device, device.playStart + (device.playTo - device.playFrom));
     device.playing = false;
     device.position = device.playTo;
     if (device.video) {
@@ -290,15 +423,21 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMSA* open) {
         // them.
         if (IsMixRendering())
             device->synth = MakeSynth();
+    } else if (typed && strcasecmp(open->lpstrDeviceType, "cdaudio") == 0) {
+        device->disc = std::make_unique<KCdDisc>();
+        if (!ReadCdDisc(*device->disc))
+            return MCIERR_HARDWARE; // no CD-ROM drive, or no track files on it
+        device->lengthMs = MsOfFrame(device->disc->EndFrame());
+        device->position = MsOfFrame(kCdFirstTrackFrame); // a disc stands at the start of track 1
+        PrepareMix();
     } else {
-        // No other device is here (a disc stands in for "cdaudio" only where one is configured).
         return MCIERR_INVALID_DEVICE_NAME;
     }
     const MCIDEVICEID id = Table().nextId++;
     open->wDeviceID = id;
     KMciDevice& made = *device;
     KMciDevice* raw = device.get();
-    made.rendererId = AddMixRenderer([raw](DWORD upTo) { RenderSynth(*raw, upTo); });
+    made.rendererId = AddMixRenderer([raw](DWORD upTo) { RenderPlay(*raw, upTo); });
     Table().devices.emplace(id, std::move(device));
     NoticeOfImmediateCommand(id, made, flags, open);
     return 0;
@@ -306,8 +445,12 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMSA* open) {
 
 MCIERROR Play(MCIDEVICEID id, KMciDevice& device, DWORD_PTR flags, const MCI_PLAY_PARMS* play) {
     const DWORD length = Length(device);
-    DWORD from = (flags & MCI_FROM) && play ? ToMs(device, play->dwFrom) : PositionNow(device);
-    DWORD to = (flags & MCI_TO) && play ? ToMs(device, play->dwTo) : length;
+    DWORD from = PositionNow(device);
+    DWORD to = length;
+    if ((flags & MCI_FROM) && play && !TimelineOfPosition(device, play->dwFrom, false, from))
+        return MCIERR_OUTOFRANGE;
+    if ((flags & MCI_TO) && play && !TimelineOfPosition(device, play->dwTo, true, to))
+        return MCIERR_OUTOFRANGE;
     if (from > length)
         return MCIERR_OUTOFRANGE;
     // A range past the end plays to the end.
@@ -325,7 +468,7 @@ MCIERROR Play(MCIDEVICEID id, KMciDevice& device, DWORD_PTR flags, const MCI_PLA
     device.playFrom = from;
     device.playTo = to;
     device.playStart = MixNow();
-    StartSynth(device);
+    StartRendering(device);
     if (device.video)
         device.video->Play(id, from, to, device.playStart, device.noticeWindow);
     device.endEvent = ScheduleClockEvent(device.playStart + (to - from), [id] { PlayEnded(id); });
@@ -337,15 +480,30 @@ MCIERROR Status(KMciDevice& device, DWORD_PTR flags, MCI_STATUS_PARMS* status) {
         return MCIERR_NULL_PARAMETER_BLOCK;
     if (!(flags & MCI_STATUS_ITEM))
         return MCIERR_MISSING_PARAMETER;
+    const KCdDisc* disc = device.disc.get();
+    // A track named on a disc: 1 up to the number of tracks.
+    const bool trackNamed = disc && (flags & MCI_TRACK);
+    if (trackNamed && (status->dwTrack == 0 || status->dwTrack > disc->tracks.size()))
+        return MCIERR_OUTOFRANGE;
+    const KCdTrack* track = trackNamed ? &disc->tracks[status->dwTrack - 1] : nullptr;
     switch (status->dwItem) {
     case MCI_STATUS_LENGTH:
-        status->dwReturn = FromMs(device, Length(device));
+        if (disc)
+            status->dwReturn =
+                LengthInFormat(device, track ? track->lengthFrames : disc->EndFrame() - kCdFirstTrackFrame);
+        else
+            status->dwReturn = FromMs(device, Length(device));
         return 0;
     case MCI_STATUS_POSITION:
-        status->dwReturn = FromMs(device, PositionNow(device));
+        if (track && device.timeFormat == MCI_FORMAT_TMSF)
+            status->dwReturn = status->dwTrack;
+        else if (track)
+            status->dwReturn = PositionInFormat(device, MsOfFrame(track->startFrame));
+        else
+            status->dwReturn = PositionInFormat(device, PositionNow(device));
         return 0;
     case MCI_STATUS_NUMBER_OF_TRACKS:
-        status->dwReturn = 1;
+        status->dwReturn = disc ? disc->tracks.size() : 1;
         return 0;
     case MCI_STATUS_MODE:
         status->dwReturn = device.playing ? MCI_MODE_PLAY : device.paused ? MCI_MODE_PAUSE : MCI_MODE_STOP;
@@ -357,6 +515,8 @@ MCIERROR Status(KMciDevice& device, DWORD_PTR flags, MCI_STATUS_PARMS* status) {
         status->dwReturn = device.timeFormat;
         return 0;
     case MCI_SEQ_STATUS_PORT:
+        if (disc)
+            return MCIERR_UNSUPPORTED_FUNCTION;
         status->dwReturn = MIDI_MAPPER;
         return 0;
     default:
@@ -378,12 +538,13 @@ MCIERROR Command(MCIDEVICEID id, KMciDevice& device, UINT message, DWORD_PTR fla
         return 0;
     case MCI_SEEK: {
         const auto* seek = static_cast<const MCI_SEEK_PARMS*>(block);
-        DWORD to = 0;
+        DWORD to = device.disc ? MsOfFrame(kCdFirstTrackFrame) : 0;
         if (flags & MCI_SEEK_TO_END)
             to = Length(device);
-        else if ((flags & MCI_TO) && seek)
-            to = ToMs(device, seek->dwTo);
-        else if (!(flags & MCI_SEEK_TO_START))
+        else if ((flags & MCI_TO) && seek) {
+            if (!TimelineOfPosition(device, seek->dwTo, false, to))
+                return MCIERR_OUTOFRANGE;
+        } else if (!(flags & MCI_SEEK_TO_START))
             return MCIERR_MISSING_PARAMETER;
         if (to > Length(device))
             return MCIERR_OUTOFRANGE;
@@ -401,8 +562,10 @@ MCIERROR Command(MCIDEVICEID id, KMciDevice& device, UINT message, DWORD_PTR fla
         if (flags & MCI_SET_TIME_FORMAT) {
             if (!set)
                 return MCIERR_NULL_PARAMETER_BLOCK;
-            if (set->dwTimeFormat != MCI_FORMAT_MILLISECONDS &&
-                !(device.video && set->dwTimeFormat == MCI_FORMAT_FRAMES))
+            const DWORD format = set->dwTimeFormat;
+            const bool discFormat = format == MCI_FORMAT_MSF || format == MCI_FORMAT_TMSF;
+            const bool videoFormat = format == MCI_FORMAT_FRAMES;
+            if (format != MCI_FORMAT_MILLISECONDS && !(device.disc && discFormat) && !(device.video && videoFormat))
                 return MCIERR_BAD_TIME_FORMAT;
             device.timeFormat = set->dwTimeFormat;
         }

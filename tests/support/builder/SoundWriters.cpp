@@ -2,6 +2,12 @@
 
 #include "support/builder/EventRecords.h"
 
+#include "platform/WinBase.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 namespace qrvbuild {
 
 FieldWriter SoundData(const SoundObjectFields& fields) {
@@ -47,6 +53,29 @@ std::vector<uint8_t> WaveFileBytes(uint32_t rate, uint16_t bits, uint16_t channe
     if (data.size() & 1)
         f.U8(0);
     return f.Data();
+}
+
+bool WriteCdTracks(const std::string& directory, const std::vector<uint32_t>& trackFrames) {
+    for (size_t i = 0; i < trackFrames.size(); ++i) {
+        if (trackFrames[i] == 0)
+            continue;
+        char name[32];
+        std::snprintf(name, sizeof(name), "track%02zu.wav", i + 1);
+        const std::vector<uint8_t> file =
+            WaveFileBytes(11025, 8, 1, std::vector<uint8_t>(size_t(trackFrames[i]) * 147, 0x80));
+        std::ofstream out(directory + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        if (!out)
+            return false;
+    }
+    ::setenv("QRV_DRIVES", ("D=" + directory + ":cdrom").c_str(), 1);
+    ReloadPathEnvironment();
+    return true;
+}
+
+void ForgetCdRomDrive() {
+    ::unsetenv("QRV_DRIVES");
+    ReloadPathEnvironment();
 }
 
 } // namespace qrvbuild

@@ -1,4 +1,5 @@
-// Record writers of sound objects (wave, MIDI, CD audio) with their resource child, and small WAV files.
+// Record writers of sound objects (wave, MIDI, CD audio) with their resource child, small WAV files, and
+// the track files of a compact disc.
 #pragma once
 
 #include "support/builder/FolderBuilder.h"
@@ -43,5 +44,12 @@ ObjectEvent OnSyncNotice(uint32_t notice, const CodeValue& source, std::vector<P
 // A PCM WAV file of the given samples (already in the format's bytes).
 std::vector<uint8_t> WaveFileBytes(uint32_t rate, uint16_t bits, uint16_t channels,
                                    const std::vector<uint8_t>& data);
+
+// Compact-disc stand-in: the track files trackNN.wav in `directory`, each a silent 11025 Hz 8-bit mono
+// sound of the given length in CD frames (147 bytes a frame), 0 for a number left without a file; then
+// `directory` becomes the CD-ROM drive D: of the drive map. False when a file cannot be written.
+bool WriteCdTracks(const std::string& directory, const std::vector<uint32_t>& trackFrames);
+// Takes every drive out of the drive map again.
+void ForgetCdRomDrive();
 
 } // namespace qrvbuild

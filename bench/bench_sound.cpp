@@ -1,0 +1,112 @@
+// A minute of a timed publication whose pages play wave, MIDI and CD sounds, on the headless backend: the
+// mix only timed (the budget: under a second of wall time), and the mix recorded (reported).
+#include "platform/WinBase.h"
+#include "platform/mm/AudioMix.h"
+#include "player/QRVPlayerApp.h"
+#include "qrvdemo/PublicationRootWriter.h"
+#include "support/builder/PublicationBuilder.h"
+#include "support/builder/SoundWriters.h"
+#include "support/headless/Harness.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::filesystem::path kDirectory = "/tmp/qrv_bench_sound";
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Three seconds of a 440 Hz tone at 44100 Hz 16-bit stereo.
+std::vector<uint8_t> ToneWave() {
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 44100 * 3; ++i) {
+        const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+        for (int c = 0; c < 2; ++c)
+            data.insert(data.end(), {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF)});
+    }
+    return qrvbuild::WaveFileBytes(44100, 16, 2, data);
+}
+
+// Three seconds of quarter notes on a piano.
+std::vector<uint8_t> Tune() {
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    std::vector<uint8_t> events;
+    for (uint8_t note = 60; note < 66; ++note)
+        events.insert(events.end(), {0x00, 0x90, note, 100, 0x83, 0x60, 0x80, note, 0});
+    events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<uint8_t>(events.size() >> shift));
+    file.insert(file.end(), events.begin(), events.end());
+    return file;
+}
+
+// Twenty pages of three seconds, each starting a sound in turn: the wave, the tune, track 1 of the disc.
+std::string WritePublication() {
+    std::filesystem::create_directories(kDirectory / "cd");
+    WriteFile(kDirectory / "tone.wav", ToneWave());
+    WriteFile(kDirectory / "tune.mid", Tune());
+    WriteFile(kDirectory / "cd" / "track01.wav", ToneWave());
+    qrvdemo::DemoChapter chapter{1, {}, false, "Sound", 3000};
+    for (int32_t page = 1; page <= 20; ++page)
+        chapter.pages.push_back(page);
+    chapter.addPageObjects = [](qrvbuild::PublicationBuilder&, qrvbuild::FolderBuilder& page, size_t index) {
+        qrvbuild::SoundObjectFields sound;
+        sound.flags = 0x02; // starts with its page
+        const int16_t kinds[] = {qrvbuild::kWaveKind, qrvbuild::kMidiKind, qrvbuild::kCDAudioKind};
+        const int16_t kind = kinds[index % 3];
+        if (kind == qrvbuild::kWaveKind)
+            sound.resource = {"tone.wav", 1, 5};
+        else if (kind == qrvbuild::kMidiKind)
+            sound.resource = {"tune.mid", 1, 8};
+        else
+            sound.start = 1;
+        qrvbuild::AddSoundObject(page, kind, 1, sound);
+    };
+    qrvdemo::PublicationRootFields fields;
+    fields.chapters = {chapter};
+    qrvbuild::PublicationBuilder builder;
+    qrvdemo::AddPublicationRoot(builder, fields);
+    const std::string path = (kDirectory / "sound.qrv").string();
+    builder.WriteFile(path);
+    ::setenv("QRV_DRIVES", ("D=" + (kDirectory / "cd").string() + ":cdrom").c_str(), 1);
+    ReloadPathEnvironment();
+    return path;
+}
+
+void PlayAMinute(benchmark::State& state, bool recorded) {
+    const std::string path = WritePublication();
+    for (auto _ : state) {
+        KHarnessOptions options;
+        options.script = "60000 end\n";
+        KHeadlessHarness harness(options);
+        if (recorded)
+            StartMixRecording();
+        auto app = std::make_unique<QRVPlayerApp>(HINSTANCE());
+        app->Run(path.c_str());
+    }
+    std::filesystem::remove_all(kDirectory);
+}
+
+void BM_TimedMinuteOfSound(benchmark::State& state) {
+    PlayAMinute(state, false);
+}
+BENCHMARK(BM_TimedMinuteOfSound)->Unit(benchmark::kMillisecond);
+
+void BM_RecordedMinuteOfSound(benchmark::State& state) {
+    PlayAMinute(state, true);
+}
+BENCHMARK(BM_RecordedMinuteOfSound)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
