@@ -413,6 +413,8 @@ void QRVBrowser::Navigate(const QRVBrowserAction& action) {
         !g_pQRVApp->ConfirmInternetConnection())
         return;
     if (!m_attached && !AttachControl()) {
+        // Nothing connects in the pane, so its status does not say so.
+        SetStatus(kIdle);
         if (GetBrowserProperties().m_SystemBrowserFallback)
             OpenInSystemBrowser(address);
         return;

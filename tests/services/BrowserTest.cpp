@@ -404,8 +404,9 @@ TEST_F(BrowserTest, WithoutTheLibraryThePaneSaysSoAndKeepsSayingItAfterARepaint)
 TEST_F(BrowserTest, WithoutTheLibraryTheFallbackHandsEachNavigationToTheSystemBrowser) {
     qrvbuild::BrowserPaneFields fields = Pane("www.example.org/start page");
     fields.systemBrowserFallback = 1;
-    ShowPane(fields);
+    QRVBrowser& pane = ShowPane(fields);
     Run(10);
+    EXPECT_EQ(pane.GetStatus(), QRVBrowser::kIdle) << "nothing connects in the pane";
     EXPECT_TRUE(Command(QRVBrowser::kNavigate, "http://example.org/second"));
     EXPECT_TRUE(Command(QRVBrowser::kNavigate, "mailto:someone@example.org"));
     const std::vector<std::string> launches = Launches();

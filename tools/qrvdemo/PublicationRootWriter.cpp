@@ -210,7 +210,7 @@ void AddPublicationRoot(qrvbuild::PublicationBuilder& builder, const Publication
     qrvbuild::FolderBuilder& publication = builder.Root().NamedClass(kPublicationCategory, kPublicationKind);
     publication.Data(qrvbuild::FieldWriter().U32(fields.colourDepth));
     publication.AnonymousRecord(qrvbuild::FieldWriter().U32(0)); // no search dictionary
-    publication.AnonymousRecord(qrvbuild::FieldWriter().U8(0));  // no container library
+    publication.AnonymousRecord(qrvbuild::FieldWriter().U8(fields.containerLibrary ? 1 : 0));
     qrvbuild::FolderBuilder& propertiesFolder = publication.AnonymousRecord(properties);
     if (!fields.defaultCursor.path.empty()) {
         qrvbuild::AddResourceIdentifier(propertiesFolder,

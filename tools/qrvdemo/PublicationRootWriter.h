@@ -76,6 +76,8 @@ struct PublicationRootFields {
     uint8_t displayModeIndex = 0;
     // Written with the properties when it names a file.
     qrvbuild::ResourceIdentifierFields defaultCursor;
+    // The publication asks for the container library (for web panes).
+    bool containerLibrary = false;
     std::vector<DemoChapter> chapters;
 };
 

@@ -6,6 +6,7 @@
 #include "qrvdemo/DemoPictures.h"
 #include "qrvdemo/DemoText.h"
 #include "qrvdemo/DemoVideo.h"
+#include "qrvdemo/DemoWeb.h"
 #include "qrvdemo/PublicationRootWriter.h"
 #include "support/builder/EffectWriters.h"
 #include "support/pictures/PictureWriters.h"
@@ -69,10 +70,15 @@ int main(int argc, char** argv) {
         if (i < qrvdemo::kDemoPicturePages)
             qrvdemo::AddDemoPictures(b, page, i);
     };
-    // The Services page marks itself, lists the bookmarks, goes back to the mark and opens about.txt.
-    DemoChapter services{6, {10}, false, "Services", 3000};
-    services.pageColours = {0x00A0A0A0};
+    // The Services page marks itself, lists the bookmarks, goes back to the mark and opens about.txt; the
+    // next page shows about.htm in a web pane.
+    DemoChapter services{6, {10, qrvdemo::kDemoWebPage}, false, "Services", 3000};
+    services.pageColours = {0x00A0A0A0, 0x00806040};
     services.serviceAreas = true;
+    services.addPageObjects = [](qrvbuild::PublicationBuilder& b, qrvbuild::FolderBuilder& page, size_t i) {
+        if (i == 1)
+            qrvdemo::AddDemoWebPane(b, page);
+    };
     // Each page of the Transitions chapter leaves with one of the nine transitions: the next page's colour
     // comes over it.
     DemoChapter transitions{7, {11, 12, 13, 14, 15, 16, 17, 18, 19}, false, "Transitions", 3000};
@@ -138,6 +144,8 @@ int main(int argc, char** argv) {
     fields.timeOutPage = 1;
     // The demo's own pointer lies beside the publication.
     fields.defaultCursor = {"demo.cur", 1, 1};
+    // The Services chapter's web pane needs the container library.
+    fields.containerLibrary = true;
     qrvdemo::AddPublicationRoot(builder, fields);
     // The cover that shows while the demo loads: stored in the publication as its internal picture 1.
     builder.TopLevel(1).Data(CoverPicture());
@@ -157,9 +165,9 @@ int main(int argc, char** argv) {
         !qrvdemo::WriteDemoTextFont(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoObjectFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoMotionFiles(directory.empty() ? "." : directory.string()) ||
-        !qrvdemo::WriteDemoVideoFiles(directory.empty() ? "." : directory.string())) {
-        std::fprintf(stderr, "qrvdemo: cannot write the picture, font and video files beside %s
-", argv[1]);
+        !qrvdemo::WriteDemoVideoFiles(directory.empty() ? "." : directory.string()) ||
+        !qrvdemo::WriteDemoWebFiles(directory.empty() ? "." : directory.string())) {
+        std::fprintf(stderr, "qrvdemo: cannot write the picture, font and video files beside %s\n", argv[1]);
         return 1;
     }
     // The text the Services page's Read me opens, beside the publication.

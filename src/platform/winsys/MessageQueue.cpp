@@ -3,6 +3,7 @@
 #include "platform/WindowSurfaces.h"
 #include "platform/winsys/EventLog.h"
 #include "platform/winsys/InputRouter.h"
+#include "platform/winsys/NativeHost.h"
 #include "platform/winsys/ScrollBars.h"
 #include "platform/winsys/WinSysState.h"
 #include "platform/winsys/WindowSystem.h"
@@ -12,6 +13,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr DWORD kNativePumpIntervalMs = 10;
 
 const HWND kThreadMessagesOnly = HWND(0xFFFFFFFFu);
 
@@ -152,6 +155,7 @@ void SendSetCursorFor(const MSG& msg) {
 bool PeekCore(MSG& out, const KFilter& filter, bool remove, bool countsAsEmptyPeek) {
     KWinSys& sys = WinSys();
     sys.backend->PumpInput(*sys.input);
+    RunNativePumpHook();
     RunDueClockEvents();
     PresentDamagedWindows();
     bool found = TakePosted(filter, remove, out) || TakeQuit(filter, remove, out) ||
@@ -189,6 +193,10 @@ std::optional<DWORD> NextDeadline(const KFilter& filter) {
     }
     for (const KClockEvent& e : sys.clockEvents) {
         consider(e.when);
+    }
+    // A loaded library's event loop gets its turns while the program waits.
+    if (HasNativePumpHook()) {
+        consider(sys.backend->Now() + kNativePumpIntervalMs);
     }
     return deadline;
 }

@@ -6,6 +6,8 @@
 #include "platform/backends/sdl/SdlAudio.h"
 #include "platform/backends/sdl/SdlBeep.h"
 #include "platform/backends/sdl/SdlKeys.h"
+#include "platform/backends/NativeWindows.h"
+#include "platform/backends/sdl/SdlNative.h"
 #include "platform/backends/sdl/SdlText.h"
 
 #include <SDL.h>
@@ -134,7 +136,7 @@ int Scaled(int value, double zoom) {
     return int(std::lround(value * zoom));
 }
 
-class KSdlBackend : public KBackend {
+class KSdlBackend : public KBackend, public KNativeWindowSource {
 public:
     explicit KSdlBackend(const KBackendConfig& config) : scale_(std::max(1, config.scale)) {
         // The program's own signal handling stands; SDL would turn Ctrl+C into an event nobody reads.
@@ -361,6 +363,16 @@ public:
         SDL_Rect all{0, 0, pixels.width, pixels.height};
         return SDL_RenderReadPixels(w->renderer, &all, SDL_PIXELFORMAT_BGR24, pixels.pixels.data(),
                                     pixels.stride) == 0;
+    }
+
+    bool NativeWindowOf(HWND hwnd, KNativeWindow& native) override {
+        KSdlWindow* w = Find(hwnd);
+        if (!w || !SdlX11WindowOf(w->window, native.display, native.window))
+            return false;
+        native.zoom = w->zoom;
+        native.offsetX = w->offsetX;
+        native.offsetY = w->offsetY;
+        return true;
     }
 
 private:
