@@ -463,6 +463,10 @@ BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 SHORT GetAsyncKeyState(int vk);
 SHORT GetKeyState(int vk);
+// The key table that GetKeyState reads (0x80 down, 0x01 toggled), as of the last input message taken;
+// setting it lasts until the next input message is taken.
+BOOL GetKeyboardState(LPBYTE keys);
+BOOL SetKeyboardState(LPBYTE keys);
 #define MAPVK_VK_TO_VSC 0
 #define MAPVK_VSC_TO_VK 1
 #define MAPVK_VK_TO_CHAR 2

@@ -126,6 +126,40 @@ TEST_F(TextInputTest, BackspaceAndDeleteAtTheEndsAndStoringOnEachChange) {
     EXPECT_EQ(Variable("NAME"), "b");
 }
 
+TEST_F(TextInputTest, ShiftWithTheArrowsHomeAndEndGrowsTheSelectionFromItsAnchor) {
+    QRVText& field = ShowField(0xE);
+    field.TakeFocus();
+    Type(1, "abcdef");
+    auto selected = [&] {
+        KXString text;
+        field.GetSelectedText(text);
+        return std::string(text.GetBuffer() ? text.GetBuffer() : "");
+    };
+    auto press = [&](uint32_t key, bool shift) {
+        BYTE keys[256] = {};
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        Key(1, 9, key);
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+    };
+    field.SetCaret(2 * 3); // after "abc"
+    press(VK_RIGHT, true);
+    press(VK_RIGHT, true);
+    EXPECT_EQ(selected(), "de");
+    press(VK_LEFT, true);
+    EXPECT_EQ(selected(), "d") << "the moving end comes back toward the anchor";
+    press(VK_LEFT, false);
+    int32_t start = 0, end = 0, caret = 0;
+    EXPECT_FALSE(field.GetSelection(start, end)) << "without Shift the selection is dropped";
+    ASSERT_TRUE(field.GetCaret(caret));
+    EXPECT_EQ(caret, 2 * 3) << "Left goes to the selection's start";
+    press(VK_HOME, true);
+    EXPECT_EQ(selected(), "abc");
+    press(VK_END, true);
+    EXPECT_EQ(selected(), "def") << "the anchor stays where the selection began";
+}
+
 TEST_F(TextInputTest, EnterStoresTheValueAndMovesOrGivesUpTheFocusAndTabFiresKey13WithFlag800) {
     qrvbuild::FolderBuilder& page = AddPage(1);
     qrvbuild::TextObjectFields first = Field(0xE | 0x800, 10, 10, 90, 30, "FIRST");

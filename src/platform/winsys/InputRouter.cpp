@@ -371,3 +371,19 @@ SHORT GetKeyState(int vk) {
     BYTE state = WinSys().syncKeys[vk & 0xFF];
     return static_cast<SHORT>(((state & kDown) ? 0xFF80 : 0) | (state & kToggled));
 }
+
+BOOL GetKeyboardState(LPBYTE keys) {
+    if (!keys) {
+        return FALSE;
+    }
+    std::copy(WinSys().syncKeys.begin(), WinSys().syncKeys.end(), keys);
+    return TRUE;
+}
+
+BOOL SetKeyboardState(LPBYTE keys) {
+    if (!keys) {
+        return FALSE;
+    }
+    std::copy(keys, keys + WinSys().syncKeys.size(), WinSys().syncKeys.begin());
+    return TRUE;
+}
