@@ -295,6 +295,42 @@ TEST_F(TextObjectTest, AReferenceShowsNothingUntilItsVariableExistsAndThenItsVal
     EXPECT_EQ(model, "Hello, [name]\n") << "the model keeps the reference";
 }
 
+// ---- Wide blanks ----
+
+TEST_F(TextObjectTest, WideBlanksDoubleEveryBlankInPlaceOfJustification) {
+    const std::string words = "a b c d";
+    const struct {
+        int32_t alignment;
+        uint32_t flags;
+    } pages[] = {{0, 0x1}, {0, 0x1 | 0x8}, {3, 0x1 | 0x8}};
+    int32_t number = 1;
+    for (const auto& p : pages) {
+        qrvbuild::TextObjectFields fields = Fields(0, 0, 120, 90);
+        qrvbuild::RtfParagraph paragraph = Paragraph(words);
+        paragraph.alignment = p.alignment;
+        fields.rtf = qrvbuild::RtfDocument({paragraph});
+        fields.textFlags = p.flags;
+        qrvbuild::AddTextObject(AddPage(number++), 1, fields);
+    }
+    Play();
+    std::vector<int32_t> cx; // the left edge of "c" on each page
+    int32_t blank = 0;
+    for (int32_t page = 1; page <= 3; ++page) {
+        ASSERT_EQ(m_app->Goto(page), 1);
+        Repaint();
+        RECT before, after, c;
+        Text().GetCaretRect(before, 2 * 1);
+        Text().GetCaretRect(after, 2 * 2);
+        Text().GetCaretRect(c, 2 * 4);
+        if (page == 1)
+            blank = after.left - before.left;
+        cx.push_back(c.left);
+    }
+    ASSERT_GT(blank, 0);
+    EXPECT_EQ(cx[1], cx[0] + 2 * blank) << "two blanks before it, each twice as wide";
+    EXPECT_EQ(cx[2], cx[1]) << "a justified paragraph's blanks are doubled too";
+}
+
 // ---- Scrolling ----
 
 class TextScrollTest : public TextObjectTest {
