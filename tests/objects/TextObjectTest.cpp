@@ -215,7 +215,7 @@ TEST_F(TextObjectTest, AnOutsideFileGivesTheTextByItsExtensionComparedAsWritten)
         qrvbuild::FolderBuilder& text = qrvbuild::AddTextObject(AddPage(number++), 1, fields);
         qrvbuild::AddExternalResourceObject(text, 5, {c.file, 1, 1});
     }
-    Play().UseResourceManager();
+    Play();
     for (size_t i = 0; i < std::size(cases); ++i) {
         ASSERT_EQ(m_app->Goto(int32_t(i) + 1), 1);
         std::string model;
