@@ -18,6 +18,7 @@
 #include "render/QRVClipSaver.h"
 #include "render/QRVGraphicsContext.h"
 #include "render/QRVOffscreenBitmap.h"
+#include "render/QRVOffscreenDIB.h"
 #include "resources/QRVClassRegistry.h"
 #include "resources/QRVResourceManager.h"
 
@@ -512,6 +513,18 @@ void QRVText::Paint(const QRVRect& clip, QRVGraphicsContext& context) {
     DrawText(context);
 }
 
+namespace {
+
+// A scratch bitmap for part of a surface: a DIB section of the surface's depth when the surface is one,
+// else a bitmap compatible with it.
+std::unique_ptr<QRVOffscreenBitmap> ScratchFor(HDC surface, int32_t width, int32_t height) {
+    if (const int32_t depth = QRVOffscreenDIB::SectionDepthOf(surface))
+        return std::make_unique<QRVOffscreenDIB>(width, height, depth, true);
+    return std::make_unique<QRVOffscreenBitmap>(width, height, surface);
+}
+
+} // namespace
+
 // The text goes into a bitmap of the clipped area that first takes the surface's pixels, then back; a
 // surface with a coverage mask has its mask go the same way, so the text stays covered.
 void QRVText::DrawSmoothly(const QRVRect& clip, QRVGraphicsContext& context) {
@@ -519,25 +532,25 @@ void QRVText::DrawSmoothly(const QRVRect& clip, QRVGraphicsContext& context) {
     if (!area.SetIntersection(clip, GetBounds()))
         return;
     const int32_t w = area.GetWidth(), h = area.GetHeight();
-    QRVOffscreenBitmap bitmap(w, h, context.GetMainDC());
+    const std::unique_ptr<QRVOffscreenBitmap> bitmap = ScratchFor(context.GetMainDC(), w, h);
     std::unique_ptr<QRVOffscreenBitmap> mask;
     if (context.GetMaskDC())
-        mask = std::make_unique<QRVOffscreenBitmap>(w, h, context.GetMaskDC());
-    if (!bitmap.IsValid() || (mask && !mask->IsValid())) {
+        mask = ScratchFor(context.GetMaskDC(), w, h);
+    if (!bitmap->IsValid() || (mask && !mask->IsValid())) {
         DrawText(context);
         return;
     }
     const POINT origin = context.GetOrigin();
     const int32_t x = area.left - origin.x, y = area.top - origin.y;
-    QRVGraphicsContext& offscreen = *bitmap.GetContext();
-    BitBlt(bitmap.GetDC(), 0, 0, w, h, context.GetMainDC(), x, y, SRCCOPY);
+    QRVGraphicsContext& offscreen = *bitmap->GetContext();
+    BitBlt(bitmap->GetDC(), 0, 0, w, h, context.GetMainDC(), x, y, SRCCOPY);
     if (mask) {
         BitBlt(mask->GetDC(), 0, 0, w, h, context.GetMaskDC(), x, y, SRCCOPY);
         offscreen.SetMaskDC(mask->GetDC());
     }
     offscreen.SetOrigin(area.left, area.top);
     DrawText(offscreen);
-    BitBlt(context.GetMainDC(), x, y, w, h, bitmap.GetDC(), 0, 0, SRCCOPY);
+    BitBlt(context.GetMainDC(), x, y, w, h, bitmap->GetDC(), 0, 0, SRCCOPY);
     if (mask) {
         offscreen.SetMaskDC(HDC());
         BitBlt(context.GetMaskDC(), x, y, w, h, mask->GetDC(), 0, 0, SRCCOPY);

@@ -10,9 +10,17 @@ QRVOffscreenBitmap::QRVOffscreenBitmap(int32_t width, int32_t height, HDC refere
     m_Bitmap = CreateCompatibleBitmap(ref, width, height);
     if (!m_Bitmap)
         QRVReportDrawingError(QRVGraphicsContext::kErrorBitmap);
-    m_DC = CreateCompatibleDC(ref);
+    SelectInto(ref);
     if (screen)
         ReleaseDC(HWND(), ref);
+}
+
+QRVOffscreenBitmap::QRVOffscreenBitmap(HBITMAP bitmap, HDC reference) : m_Bitmap(bitmap) {
+    SelectInto(reference);
+}
+
+void QRVOffscreenBitmap::SelectInto(HDC reference) {
+    m_DC = CreateCompatibleDC(reference);
     if (!m_DC) {
         QRVReportDrawingError(QRVGraphicsContext::kErrorMemoryDC);
         return;

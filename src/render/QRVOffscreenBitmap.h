@@ -13,7 +13,7 @@ public:
     // The reference is the screen DC when none is given. The application's palette is selected into the
     // context when there is one.
     QRVOffscreenBitmap(int32_t width, int32_t height, HDC reference = HDC());
-    ~QRVOffscreenBitmap();
+    virtual ~QRVOffscreenBitmap();
     QRVOffscreenBitmap(const QRVOffscreenBitmap&) = delete;
     QRVOffscreenBitmap& operator=(const QRVOffscreenBitmap&) = delete;
 
@@ -22,9 +22,16 @@ public:
     HBITMAP GetBitmap() const { return m_Bitmap; }
     QRVGraphicsContext* GetContext() const { return m_Context.get(); }
 
+protected:
+    // Takes a bitmap made by the subclass (null when it failed, already reported) into a memory DC
+    // compatible with the reference.
+    QRVOffscreenBitmap(HBITMAP bitmap, HDC reference);
+
 private:
-    HBITMAP m_Bitmap;
-    HDC m_DC;
-    HGDIOBJ m_PreviousBitmap;
+    void SelectInto(HDC reference);
+
+    HBITMAP m_Bitmap = HBITMAP();
+    HDC m_DC = HDC();
+    HGDIOBJ m_PreviousBitmap = HGDIOBJ();
     std::unique_ptr<QRVGraphicsContext> m_Context;
 };

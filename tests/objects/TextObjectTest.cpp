@@ -227,19 +227,24 @@ TEST_F(TextObjectTest, AnOutsideFileGivesTheTextByItsExtensionComparedAsWritten)
     }
 }
 
-// With the system's font smoothing on, a text with its own surface draws through an off-screen bitmap;
-// our text is never anti-aliased, so the pixels are those of the direct drawing.
+// With the system's font smoothing on, a text with its own surface draws through an off-screen bitmap (a
+// DIB section when the surface is one, as a translucent text's is); our text is never anti-aliased, so the
+// pixels are those of the direct drawing.
 TEST_F(TextObjectTest, SmoothDrawingGivesTheSamePixelsAsDirectDrawing) {
-    for (int32_t page = 1; page <= 2; ++page) {
-        qrvbuild::TextObjectFields fields = Fields(10, 10, 190, 90);
-        qrvbuild::RtfRun run("Smooth or not, the same", "Arial", 12, true);
-        run.colour = RGB(0, 0, 160);
-        qrvbuild::RtfParagraph paragraph;
-        paragraph.runs = {run};
-        fields.rtf = qrvbuild::RtfDocument({paragraph});
-        fields.scrollbar = {1, 16, 9}; // a linked scroll bar gives the text a surface of its own
-        qrvbuild::AddTextObject(AddPage(page, 0x00E0E0E0), 1, fields);
-    }
+    const int16_t opacities[] = {256, 160};
+    int32_t page = 1;
+    for (const int16_t opacity : opacities)
+        for (int32_t twice = 0; twice < 2; ++twice) {
+            qrvbuild::TextObjectFields fields = Fields(10, 10, 190, 90);
+            fields.hotSpot.graphical.opacity = opacity;
+            qrvbuild::RtfRun run("Smooth or not, the same", "Arial", 12, true);
+            run.colour = RGB(0, 0, 160);
+            qrvbuild::RtfParagraph paragraph;
+            paragraph.runs = {run};
+            fields.rtf = qrvbuild::RtfDocument({paragraph});
+            fields.scrollbar = {1, 16, 9}; // a linked scroll bar gives the text a surface of its own
+            qrvbuild::AddTextObject(AddPage(page++, 0x00E0E0E0), 1, fields);
+        }
     Play();
     auto pixels = [&] {
         std::vector<COLORREF> shown;
@@ -249,20 +254,23 @@ TEST_F(TextObjectTest, SmoothDrawingGivesTheSamePixelsAsDirectDrawing) {
         return shown;
     };
     BOOL off = FALSE, on = TRUE;
-    SystemParametersInfoA(SPI_SETFONTSMOOTHING, off, nullptr, 0);
-    ASSERT_EQ(m_app->Goto(1), 1);
-    Repaint();
-    EXPECT_FALSE(Text().IsSmoothDrawing());
-    const std::vector<COLORREF> direct = pixels();
-    SystemParametersInfoA(SPI_SETFONTSMOOTHING, on, nullptr, 0);
-    ASSERT_EQ(m_app->Goto(2), 1);
-    Repaint();
-    EXPECT_TRUE(Text().IsSmoothDrawing());
-    EXPECT_TRUE(Text().HasOwnSurfaces());
-    const std::vector<COLORREF> smooth = pixels();
-    SystemParametersInfoA(SPI_SETFONTSMOOTHING, off, nullptr, 0);
-    EXPECT_EQ(smooth, direct);
-    EXPECT_NE(std::count(direct.begin(), direct.end(), RGB(0, 0, 160)), 0) << "the text shows";
+    for (size_t i = 0; i < std::size(opacities); ++i) {
+        SystemParametersInfoA(SPI_SETFONTSMOOTHING, off, nullptr, 0);
+        ASSERT_EQ(m_app->Goto(int32_t(2 * i + 1)), 1);
+        Repaint();
+        EXPECT_FALSE(Text().IsSmoothDrawing());
+        const std::vector<COLORREF> direct = pixels();
+        SystemParametersInfoA(SPI_SETFONTSMOOTHING, on, nullptr, 0);
+        ASSERT_EQ(m_app->Goto(int32_t(2 * i + 2)), 1);
+        Repaint();
+        EXPECT_TRUE(Text().IsSmoothDrawing());
+        EXPECT_TRUE(Text().HasOwnSurfaces());
+        const std::vector<COLORREF> smooth = pixels();
+        SystemParametersInfoA(SPI_SETFONTSMOOTHING, off, nullptr, 0);
+        EXPECT_EQ(smooth, direct) << "opacity " << opacities[i];
+        EXPECT_NE(std::count_if(direct.begin(), direct.end(), [](COLORREF c) { return c != 0x00E0E0E0; }), 0)
+            << "the text shows (opacity " << opacities[i] << ")";
+    }
 }
 
 // ---- Variable references ----

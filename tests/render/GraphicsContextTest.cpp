@@ -1,6 +1,7 @@
 #include "render/QRVClipSaver.h"
 #include "render/QRVGraphicsContext.h"
 #include "render/QRVOffscreenBitmap.h"
+#include "render/QRVOffscreenDIB.h"
 #include "render/RenderTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -431,6 +432,47 @@ TEST_F(GraphicsContextTest, FailuresAreReportedWithTheirCodes) {
     GetObjectA(scratch.GetBitmap(), sizeof info, &info);
     EXPECT_EQ(info.bmWidth, 3);
     EXPECT_NE(scratch.GetContext(), nullptr);
+}
+
+// Pixels written into the section's bits read back through its DC: the colour table and the row order are
+// those asked for.
+TEST_F(GraphicsContextTest, AnOffscreenDibTakesItsColoursAndRowOrderAsAsked) {
+    app.palette = &Greys();
+    static const RGBQUAD own[] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 255, 0}};
+    QRVPalette reds(own, 3);
+    const struct {
+        int32_t depth;
+        bool topDown;
+        const QRVPalette* palette;
+        uint8_t firstByte;
+        COLORREF expected;
+    } cases[] = {
+        {8, true, nullptr, 2, RGB(128, 128, 128)}, // the application's palette
+        {8, false, &reds, 2, RGB(255, 0, 0)},      // the palette given
+        {1, true, nullptr, 0x80, kWhite},
+        {24, false, nullptr, 0xFF, RGB(0, 0, 255)}, // blue comes first
+    };
+    for (const auto& c : cases) {
+        QRVOffscreenDIB dib(4, 3, c.depth, c.topDown, c.palette);
+        ASSERT_TRUE(dib.IsValid()) << c.depth;
+        EXPECT_EQ(QRVOffscreenDIB::SectionDepthOf(dib.GetDC()), c.depth);
+        dib.GetBits()[0] = c.firstByte; // the first stored row
+        const int firstRow = c.topDown ? 0 : 2;
+        EXPECT_EQ(GetPixel(dib.GetDC(), 0, firstRow), c.expected) << c.depth;
+        EXPECT_EQ(GetPixel(dib.GetDC(), 0, 2 - firstRow), GetPixel(dib.GetDC(), 1, firstRow)) << c.depth;
+    }
+    QRVOffscreenDIB dib(4, 3, 24, true);
+    ASSERT_NE(dib.GetContext(), nullptr);
+    dib.GetContext()->PatBlt(0, 0, 4, 3, WHITENESS);
+    EXPECT_EQ(dib.GetBits()[0], 0xFF);
+    EXPECT_EQ(QRVOffscreenDIB::SectionDepthOf(QRVOffscreenBitmap(2, 2).GetDC()), 0)
+        << "a bitmap compatible with the screen is no section";
+    EXPECT_TRUE(app.errors.empty());
+
+    QRVOffscreenDIB refused(4, 3, 7, true);
+    EXPECT_FALSE(refused.IsValid());
+    ASSERT_EQ(app.errors.size(), 1u);
+    EXPECT_EQ(app.errors[0], QRVGraphicsContext::kErrorBitmap);
 }
 
 namespace {
