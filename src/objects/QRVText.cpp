@@ -599,11 +599,13 @@ int32_t QRVText::MeasureRun(TextRun* run, int32_t availableWidth) {
     if (IsTextFlagSet(GetTextProperties(), kWideBlanks) && GetView()) {
         if (!run->m_Font)
             CreateRunFonts(run, false);
-        const int32_t blanks = static_cast<int32_t>(std::count(run->m_Text.begin(), run->m_Text.end(), ' '));
+        const int32_t blanks = JustifiedBlanksOf(run);
         int32_t blankWidth = 0;
         if (blanks > 0) {
             KXMeasureGuard measuring(*this);
             SelectMeasureFont(run->m_Font->GetFont());
+            // The previous run's justification would widen the blank measured here.
+            MeasureContext()->SetTextJustification(0, 0);
             blankWidth = MeasureContext()->GetTextExtent(" ", 1).cx;
         }
         run->m_JustificationExtra = blanks * blankWidth;

@@ -202,6 +202,8 @@ protected:
     void BuildLines(TextLine**& insertAt, TextRun* first, int32_t& y, bool startsParagraph);
     int32_t LineAdvance(const TextLine* line) const;
     void SetRunJustification(QRVGraphicsContext& context, const TextRun* run);
+    // The blanks a run's justification extra is spread over: a chain's final blank takes no width.
+    static int32_t JustifiedBlanksOf(const TextRun* run);
     void AlignVertically(TextLine* first);
     void ShiftLine(TextLine* line, int32_t dy);
     const TextStyle* EffectiveStyle(const TextRun* run);

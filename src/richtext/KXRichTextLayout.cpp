@@ -19,11 +19,6 @@ int32_t Clamped(int64_t value, int64_t limit) {
 }
 
 // The blanks that justification widens: a chain's final blank is not one of them.
-int32_t BlanksOf(const KXRichText::TextRun* run) {
-    const int32_t blanks = static_cast<int32_t>(std::count(run->m_Text.begin(), run->m_Text.end(), ' '));
-    return (!run->m_Next && run->EndsWithBlank()) ? blanks - 1 : blanks;
-}
-
 int32_t AlignmentOf(const KXRichText::TextRun* run) {
     int32_t alignment = 0;
     run->m_Style->GetAlignment(alignment);
@@ -86,8 +81,13 @@ void KXRichText::CreateRunFonts(TextRun* run, bool allFollowing, const TextStyle
 
 // ---- Measuring ----
 
+int32_t KXRichText::JustifiedBlanksOf(const TextRun* run) {
+    const int32_t blanks = static_cast<int32_t>(std::count(run->m_Text.begin(), run->m_Text.end(), ' '));
+    return (!run->m_Next && run->EndsWithBlank()) ? blanks - 1 : blanks;
+}
+
 void KXRichText::SetRunJustification(QRVGraphicsContext& context, const TextRun* run) {
-    const int32_t blanks = run->m_JustificationExtra > 0 ? BlanksOf(run) : 0;
+    const int32_t blanks = run->m_JustificationExtra > 0 ? JustifiedBlanksOf(run) : 0;
     if (blanks > 0)
         context.SetTextJustification(run->m_JustificationExtra, blanks);
     else
@@ -316,7 +316,7 @@ void KXRichText::AlignLine(TextLine* line, int32_t x0, int32_t width) {
         line->m_Ascent = std::max(line->m_Ascent, ascent);
         line->m_Descent = std::max(line->m_Descent, descent);
         total += run->m_Width;
-        blanks += BlanksOf(run);
+        blanks += JustifiedBlanksOf(run);
     }
     const int32_t alignment = AlignmentOf(line->m_FirstRun);
     int64_t cx = 0;
@@ -331,14 +331,16 @@ void KXRichText::AlignLine(TextLine* line, int32_t x0, int32_t width) {
         m_Measure->SetTextJustification(0, 0);
         cx = line->m_FirstRun->m_X;
         for (TextRun* run = line->m_FirstRun; run; run = run->m_Next) {
-            const int32_t own = BlanksOf(run);
+            const int32_t own = JustifiedBlanksOf(run);
             const int64_t share = blanks > 0 ? (spare * own + blanks / 2) / blanks : 0;
             run->m_JustificationExtra = Clamped(run->m_JustificationExtra + share, kMaxCoordinate);
             run->m_X = Clamped(cx, kMaxCoordinate);
-            cx += run->m_Width + share;
+            // The run advances by what it measures with its share: a measure that sets its own extra
+            // (doubled blanks) replaces the share.
+            MeasureRun(run, kMeasureAll);
+            cx += run->m_Width;
             spare -= share;
             blanks -= own;
-            MeasureRun(run, kMeasureAll);
         }
     }
     for (TextRun* run = line->m_FirstRun; run; run = run->m_Next) {

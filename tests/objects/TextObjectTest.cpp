@@ -78,6 +78,21 @@ protected:
         return fields;
     }
     QRVText& Text(int32_t number = 1) { return Object<QRVText>(number); }
+    // Pages 1 to 3 show the paragraph left-aligned, then with wide blanks left-aligned and justified.
+    void AddWideBlankPages(qrvbuild::RtfParagraph paragraph, int32_t width, int32_t height) {
+        const struct {
+            int32_t alignment;
+            uint32_t flags;
+        } pages[] = {{0, 0x1}, {0, 0x1 | 0x8}, {3, 0x1 | 0x8}};
+        int32_t number = 1;
+        for (const auto& p : pages) {
+            qrvbuild::TextObjectFields fields = Fields(0, 0, width, height);
+            paragraph.alignment = p.alignment;
+            fields.rtf = qrvbuild::RtfDocument({paragraph});
+            fields.textFlags = p.flags;
+            qrvbuild::AddTextObject(AddPage(number++), 1, fields);
+        }
+    }
     void SetUp() override {
         ScrollbarProbe::Received().clear();
         Log().clear();
@@ -306,20 +321,7 @@ TEST_F(TextObjectTest, AReferenceShowsNothingUntilItsVariableExistsAndThenItsVal
 // ---- Wide blanks ----
 
 TEST_F(TextObjectTest, WideBlanksDoubleEveryBlankInPlaceOfJustification) {
-    const std::string words = "a b c d";
-    const struct {
-        int32_t alignment;
-        uint32_t flags;
-    } pages[] = {{0, 0x1}, {0, 0x1 | 0x8}, {3, 0x1 | 0x8}};
-    int32_t number = 1;
-    for (const auto& p : pages) {
-        qrvbuild::TextObjectFields fields = Fields(0, 0, 120, 90);
-        qrvbuild::RtfParagraph paragraph = Paragraph(words);
-        paragraph.alignment = p.alignment;
-        fields.rtf = qrvbuild::RtfDocument({paragraph});
-        fields.textFlags = p.flags;
-        qrvbuild::AddTextObject(AddPage(number++), 1, fields);
-    }
+    AddWideBlankPages(Paragraph("a b c d"), 120, 90);
     Play();
     std::vector<int32_t> cx; // the left edge of "c" on each page
     int32_t blank = 0;
@@ -337,6 +339,54 @@ TEST_F(TextObjectTest, WideBlanksDoubleEveryBlankInPlaceOfJustification) {
     ASSERT_GT(blank, 0);
     EXPECT_EQ(cx[1], cx[0] + 2 * blank) << "two blanks before it, each twice as wide";
     EXPECT_EQ(cx[2], cx[1]) << "a justified paragraph's blanks are doubled too";
+}
+
+TEST_F(TextObjectTest, WideBlanksOnTheLinesOfAWrappingParagraph) {
+    const std::string words = "a a a a a a a a a a a a a a a a a a a a a a a a";
+    // Two runs, so that a line holds the end of one and the start of the next.
+    qrvbuild::RtfParagraph paragraph = Paragraph(words.substr(0, 20));
+    paragraph.runs.push_back(qrvbuild::RtfRun(words.substr(20)));
+    paragraph.runs.back().colour = RGB(0, 0, 160);
+    AddWideBlankPages(paragraph, 100, 200);
+    Play();
+    // Each page's lines, as the left edges of their words.
+    std::vector<std::vector<std::vector<int32_t>>> starts;
+    int32_t blank = 0;
+    for (int32_t page = 1; page <= 3; ++page) {
+        ASSERT_EQ(m_app->Goto(page), 1);
+        Repaint();
+        std::vector<std::vector<int32_t>> lines;
+        int32_t top = -1;
+        for (int32_t i = 0; i < int32_t(words.size()); i += 2) {
+            RECT word;
+            Text().GetCaretRect(word, 2 * i);
+            if (word.top != top)
+                lines.emplace_back(), top = word.top;
+            lines.back().push_back(word.left);
+        }
+        if (page == 1) {
+            RECT before, after;
+            Text().GetCaretRect(before, 2 * 1);
+            Text().GetCaretRect(after, 2 * 2);
+            blank = after.left - before.left;
+        }
+        starts.push_back(lines);
+    }
+    ASSERT_GT(blank, 0);
+    const auto& plain = starts[0][0];
+    for (int32_t page = 2; page <= 3; ++page) {
+        const auto& lines = starts[size_t(page - 1)];
+        ASSERT_GE(lines.size(), 3u) << "the paragraph wraps (page " << page << ")";
+        for (size_t line = 0; line + 1 < lines.size(); ++line)
+            for (size_t k = 0; k < lines[line].size(); ++k) {
+                // The blanks before word k each gained a blank's width (within the font's rounding).
+                const int32_t gained = lines[line][k] - plain[k];
+                EXPECT_NEAR(gained, int32_t(k) * blank, 1)
+                    << "page " << page << " line " << line << " word " << k;
+                EXPECT_LT(lines[line][k], 100) << "page " << page << " line " << line << " word " << k;
+            }
+    }
+    EXPECT_EQ(starts[2], starts[1]) << "justification adds nothing to doubled blanks";
 }
 
 // ---- Scrolling ----
