@@ -1,10 +1,12 @@
 // Printing in a whole run, to PNG pages in a folder: the "Print" dialog answered by its default or by the
-// keyboard, every page of the publication but those of a chapter the held password does not open.
+// keyboard, every page of the publication but those of a chapter the held password does not open, and a
+// job that the Printing dialog's Cancel or a quit ends while it runs.
 #include "e2e/E2EPublication.h"
 #include "platform/backends/headless/PngWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -82,6 +84,88 @@ TEST_F(PrintRunTest, ThePrintDialogLooksAsItDid) {
                 golden.height == shot.height && golden.pixels == shot.pixels)
         << "differs from " << goldenPath << "; the shot is " << ShotPath("print_dialog.png");
     EXPECT_TRUE(e2e::LinesOf(m_Run, "print_page").empty());
+}
+
+// A job on the default printer that shows the Printing dialog (bit 30) half a second after the page
+// shows, and a second one a second later.
+e2e::Publication TwoJobs() {
+    e2e::Publication publication;
+    publication.properties.fullScreen = false;
+    publication.chapters = {{1, false, "Jobs",
+                             {e2e::ColouredPage(1, 0x00FF0000,
+                                                {{{e2e::Print({0, 4, 1}, 0x40000000u, 500)}, {}},
+                                                 {{e2e::Print({0, 4, 1}, 0x40000000u, 1500)}, {}}})}}};
+    return publication;
+}
+
+// When the first job's Printing dialog showed, and the middle of its Cancel button on the screen there.
+struct FirstJob {
+    long shown = -1;
+    long x = -1, y = -1;
+};
+
+FirstJob FirstJobOf(const PlayerRun& run) {
+    FirstJob job;
+    for (const std::string& line : run.logLines) {
+        if (job.shown < 0 && line.find("\"window_show\"") != std::string::npos &&
+            line.find("\"Printing\"") != std::string::npos)
+            std::sscanf(line.c_str(), "{\"t\":%ld", &job.shown);
+        // The button's last rectangle, after the dialog moved to the middle of the screen.
+        if (job.shown >= 0 && job.x < 0 && line.find("\"window_destroy\"") != std::string::npos &&
+            line.find("\"Cancel\"") != std::string::npos) {
+            long left, top, right, bottom;
+            if (std::sscanf(line.c_str() + line.find("\"rect\":["), "\"rect\":[%ld,%ld,%ld,%ld]", &left, &top,
+                            &right, &bottom) == 4)
+                job.x = (left + right) / 2, job.y = (top + bottom) / 2;
+        }
+    }
+    return job;
+}
+
+TEST_F(PrintRunTest, CancelAtAnyPumpOfAJobLeavesNothingAndTheNextJobPrints) {
+    // A run without a click: the job's four message pumps come one virtual millisecond apart from the
+    // moment its Printing dialog shows (before the document, after the page starts, after the picture,
+    // before the document ends). The click comes from there.
+    Play(TwoJobs(), "4000 end\n");
+    ASSERT_EQ(m_Run.exitStatus, 0);
+    const FirstJob job = FirstJobOf(m_Run);
+    ASSERT_GE(job.shown, 0);
+    ASSERT_GE(job.x, 0);
+    ASSERT_EQ(e2e::TimesOf(m_Run, "print_start").front(), job.shown + 1) << "the first pump comes before it";
+    ASSERT_EQ(e2e::TimesOf(m_Run, "print_end").front(), job.shown + 4) << "the fourth pump comes before it";
+    ASSERT_EQ(FilesPrinted(), 2u);
+
+    // Input due at the moment the job starts is taken before it, so a click reaches the second pump at
+    // the earliest.
+    for (long pump = 2; pump <= 4; ++pump) {
+        SCOPED_TRACE("Cancel at pump " + std::to_string(pump));
+        fs::remove_all(Folder());
+        Play(TwoJobs(), std::to_string(job.shown + pump - 1) + " click " + std::to_string(job.x) + " " +
+                            std::to_string(job.y) + "\n4000 end\n");
+        ASSERT_EQ(m_Run.exitStatus, 0);
+        const std::vector<std::string> ends = e2e::LinesOf(m_Run, "print_end");
+        ASSERT_EQ(ends.size(), 2u);
+        EXPECT_NE(ends[0].find("\"aborted\":true"), std::string::npos) << ends[0];
+        EXPECT_NE(ends[1].find("\"aborted\":false"), std::string::npos) << ends[1];
+        EXPECT_EQ(FilesPrinted(), 1u) << "the aborted document leaves nothing, even a page it ended";
+        EXPECT_TRUE(fs::exists(Folder() + "/Quorvane page 1.png")) << "the cancelled job took no number";
+    }
+}
+
+TEST_F(PrintRunTest, AQuitDuringAJobEndsItAndThenTheRun) {
+    Play(TwoJobs(), "4000 end\n");
+    const FirstJob job = FirstJobOf(m_Run);
+    ASSERT_GE(job.shown, 0);
+    fs::remove_all(Folder());
+    // The quit comes in the job's second pump, with the page started.
+    Play(TwoJobs(), std::to_string(job.shown + 1) + " end\n4000 key A\n");
+    ASSERT_EQ(m_Run.exitStatus, 0);
+    const std::vector<std::string> ends = e2e::LinesOf(m_Run, "print_end");
+    ASSERT_EQ(ends.size(), 1u) << "the second job never comes";
+    EXPECT_NE(ends[0].find("\"aborted\":true"), std::string::npos) << ends[0];
+    EXPECT_EQ(FilesPrinted(), 0u);
+    EXPECT_EQ(e2e::LinesOf(m_Run, "quit").size(), 2u) << "taken by the job's pump, then again by the main loop";
+    EXPECT_LT(e2e::LastTime(m_Run), job.shown + 100) << "the run ends right after the job";
 }
 
 } // namespace
