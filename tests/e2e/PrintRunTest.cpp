@@ -36,8 +36,11 @@ protected:
         publication.properties.askAtChapter = 0;
         publication.properties.passwords = {{"gold", {{0, 2, 1}, {0, 2, 3}}}};
         publication.chapters = {
-            {1, false, "Open", {e2e::ColouredPage(1, 0x00FF0000, {{{e2e::Print({0, 4, 1}, flags, 500)}, {}}}),
-                                e2e::ColouredPage(2, 0x0000FF00)}},
+            {1,
+             false,
+             "Open",
+             {e2e::ColouredPage(1, 0x00FF0000, {{{e2e::Print({0, 4, 1}, flags, 500)}, {}}}),
+              e2e::ColouredPage(2, 0x0000FF00)}},
             {2, false, "Locked", {e2e::ColouredPage(3, 0x000000FF)}},
             {3, false, "Open too", {e2e::ColouredPage(4, 0x00FFFF00)}},
         };
@@ -50,11 +53,13 @@ TEST_F(PrintRunTest, AllFromThePrintDialogPrintsEveryPageTheHeldPasswordOpens) {
     Play(FourPages(0x20000000u), "100 type gold\n200 answer OK\n1500 key TAB\n1600 key DOWN\n"
                                  "1700 key RETURN\n4000 end\n");
     ASSERT_EQ(m_Run.exitStatus, 0);
-    EXPECT_EQ(e2e::LinesOf(m_Run, "print_page").size(), 3u) << "pages 1, 2 and 4; the locked chapter left out";
+    EXPECT_EQ(e2e::LinesOf(m_Run, "print_page").size(), 3u)
+        << "pages 1, 2 and 4; the locked chapter left out";
     EXPECT_EQ(FilesPrinted(), 3u);
     bool printingShown = false;
     for (const std::string& line : m_Run.logLines)
-        printingShown |= line.find("window_show") != std::string::npos && line.find("Printing") != std::string::npos;
+        printingShown |=
+            line.find("window_show") != std::string::npos && line.find("Printing") != std::string::npos;
     EXPECT_TRUE(printingShown) << "a job from the dialog shows that it prints";
     EXPECT_EQ(e2e::LinesOf(m_Run, "dialog_open").size(), 2u)
         << "the password and Print only: rendering the page for the printer runs none of its events";
@@ -91,7 +96,9 @@ TEST_F(PrintRunTest, ThePrintDialogLooksAsItDid) {
 e2e::Publication TwoJobs() {
     e2e::Publication publication;
     publication.properties.fullScreen = false;
-    publication.chapters = {{1, false, "Jobs",
+    publication.chapters = {{1,
+                             false,
+                             "Jobs",
                              {e2e::ColouredPage(1, 0x00FF0000,
                                                 {{{e2e::Print({0, 4, 1}, 0x40000000u, 500)}, {}},
                                                  {{e2e::Print({0, 4, 1}, 0x40000000u, 1500)}, {}}})}}};
@@ -164,7 +171,8 @@ TEST_F(PrintRunTest, AQuitDuringAJobEndsItAndThenTheRun) {
     ASSERT_EQ(ends.size(), 1u) << "the second job never comes";
     EXPECT_NE(ends[0].find("\"aborted\":true"), std::string::npos) << ends[0];
     EXPECT_EQ(FilesPrinted(), 0u);
-    EXPECT_EQ(e2e::LinesOf(m_Run, "quit").size(), 2u) << "taken by the job's pump, then again by the main loop";
+    EXPECT_EQ(e2e::LinesOf(m_Run, "quit").size(), 2u)
+        << "taken by the job's pump, then again by the main loop";
     EXPECT_LT(e2e::LastTime(m_Run), job.shown + 100) << "the run ends right after the job";
 }
 

@@ -99,12 +99,14 @@ protected:
         return m_app->RouteAction(action) != 0;
     }
     // Compares the printed sheet, centred, with the window's client area over the rectangle.
-    void ExpectPrintedAsShown(const std::string& file, const QRVRect& shown, int32_t offsetX, int32_t offsetY) {
+    void ExpectPrintedAsShown(const std::string& file, const QRVRect& shown, int32_t offsetX,
+                              int32_t offsetY) {
         KSurface sheet;
         ASSERT_TRUE(ReadSurfacePng(m_folder + "/" + file, sheet));
         ASSERT_EQ(sheet.width, kSheetWidth);
         ASSERT_EQ(sheet.height, kSheetHeight);
-        const int32_t left = kSheetWidth / 2 - shown.GetWidth() / 2, top = kSheetHeight / 2 - shown.GetHeight() / 2;
+        const int32_t left = kSheetWidth / 2 - shown.GetWidth() / 2,
+                      top = kSheetHeight / 2 - shown.GetHeight() / 2;
         const HWND window = m_app->View()->GetWindow();
         std::set<COLORREF> colours;
         int differing = 0;
@@ -112,7 +114,8 @@ protected:
             for (int32_t x = 0; x < shown.GetWidth(); ++x) {
                 const uint8_t* p = sheet.Row(top + y) + 3 * (left + x);
                 const COLORREF printed = RGB(p[2], p[1], p[0]);
-                const COLORREF screen = m_harness.Pixel(window, shown.left + x + offsetX, shown.top + y + offsetY);
+                const COLORREF screen =
+                    m_harness.Pixel(window, shown.left + x + offsetX, shown.top + y + offsetY);
                 colours.insert(screen);
                 if (printed != screen && differing++ < 5)
                     ADD_FAILURE() << "at " << x << "," << y << " printed " << std::hex << printed << " shown "
