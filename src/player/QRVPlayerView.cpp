@@ -37,45 +37,6 @@ bool RegisterViewClass(HINSTANCE instance) {
     return RegisterClassA(&windowClass) != 0;
 }
 
-LRESULT CALLBACK viewChildWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* child =
-        reinterpret_cast<QRVPlayerView::PlayerViewChildWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    // The child is not yet stored while its window is being made.
-    if (child && message != WM_CREATE && message != WM_NCCREATE && child->GetCallback() &&
-        child->GetCallback()->OnChildWindowMessage(message, wParam, lParam))
-        return 0;
-    switch (message) {
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-        // Objects under the child window still see the pointer.
-        if (const HWND parent = GetParent(hwnd)) {
-            POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            MapWindowPoints(hwnd, parent, &point, 1);
-            return SendMessageA(parent, message, wParam,
-                                MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
-        }
-        break;
-    default:
-        break;
-    }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-bool RegisterChildClass(HINSTANCE instance) {
-    WNDCLASSA existing;
-    if (GetClassInfoA(instance, QRVPlayerView::kChildClassName, &existing))
-        return true;
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = viewChildWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorA(HINSTANCE(), IDC_ARROW);
-    windowClass.lpszClassName = QRVPlayerView::kChildClassName;
-    return RegisterClassA(&windowClass) != 0;
-}
-
 void Report(int32_t code) {
     if (g_pQRVApp)
         g_pQRVApp->ReportError(code);
@@ -88,40 +49,6 @@ QRVChapter* ChapterOf(QRVPageInstance* instance) {
 } // namespace
 
 QRVPlayerView::QRVPlayerView(int32_t number) : QRVRunView(number) {}
-
-QRVPlayerView::PlayerViewChildWindow::~PlayerViewChildWindow() {
-    if (m_window && IsWindow(m_window)) {
-        SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
-        DestroyWindow(m_window);
-    }
-}
-
-bool QRVPlayerView::PlayerViewChildWindow::Create(HINSTANCE instance, HWND parent) {
-    m_window = CreateWindowExA(0, kChildClassName, "", WS_CHILD, m_rect.left, m_rect.top, m_rect.GetWidth(),
-                               m_rect.GetHeight(), parent, HMENU(), instance, nullptr);
-    if (!m_window)
-        return false;
-    SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    return true;
-}
-
-void QRVPlayerView::PlayerViewChildWindow::NotePagePosition(const POINT& scroll) {
-    RECT bounds;
-    if (!GetWindowRect(m_window, &bounds))
-        return;
-    POINT position{bounds.left, bounds.top};
-    ScreenToClient(GetParent(m_window), &position);
-    m_pagePosition = POINT{position.x + scroll.x, position.y + scroll.y};
-    m_notedScroll = scroll;
-}
-
-void QRVPlayerView::PlayerViewChildWindow::FollowScroll(const POINT& scroll) {
-    RECT bounds;
-    if (!GetWindowRect(m_window, &bounds))
-        return;
-    MoveWindow(m_window, m_pagePosition.x - scroll.x, m_pagePosition.y - scroll.y, bounds.right - bounds.left,
-               bounds.bottom - bounds.top, TRUE);
-}
 
 QRVPlayerView::~QRVPlayerView() {
     m_childWindows.clear();
@@ -152,22 +79,6 @@ bool QRVPlayerView::CreateViewWindow(HINSTANCE instance, HWND owner, DWORD style
     m_clientRect = QRVRect(0, 0, client.right, client.bottom);
     SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return true;
-}
-
-HWND QRVPlayerView::CreateChildWindow(const QRVRect& rect, ChildWindowCallback* callback) {
-    const HINSTANCE instance(GetWindowLongPtrA(m_window, GWLP_HINSTANCE));
-    if (!RegisterChildClass(instance)) {
-        Report(kErrorClass);
-        return HWND();
-    }
-    auto child = std::make_unique<PlayerViewChildWindow>(callback, rect);
-    if (!child->Create(instance, m_window)) {
-        Report(kErrorWindow);
-        return HWND();
-    }
-    const HWND window = child->GetWindow();
-    m_childWindows.push_back(std::move(child));
-    return window;
 }
 
 void QRVPlayerView::NoteGeometry(QRVPageInstance& instance) {

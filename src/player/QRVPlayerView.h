@@ -7,27 +7,6 @@
 class QRVPlayerView : public QRVRunView {
 public:
     static constexpr const char* kClassName = "QRV_VIEW_CLASS";
-    static constexpr const char* kChildClassName = "QRV_VIEW_CHILD";
-
-    // A child window that keeps its place on the page while the view scrolls.
-    class PlayerViewChildWindow : public ChildWindow {
-    public:
-        PlayerViewChildWindow(ChildWindowCallback* callback, const QRVRect& rect)
-            : m_callback(callback), m_rect(rect) {}
-        ~PlayerViewChildWindow() override;
-        bool Create(HINSTANCE instance, HWND parent);
-        HWND GetWindow() const override { return m_window; }
-        ChildWindowCallback* GetCallback() const { return m_callback; }
-        void NotePagePosition(const POINT& scroll) override;
-        void FollowScroll(const POINT& scroll) override;
-
-    private:
-        HWND m_window = HWND();
-        ChildWindowCallback* m_callback;
-        QRVRect m_rect;
-        POINT m_pagePosition{0, 0};
-        POINT m_notedScroll{0, 0};
-    };
 
     // The view owns its window.
     explicit QRVPlayerView(int32_t number);
@@ -40,7 +19,6 @@ public:
     void ShowPageInstance(QRVPageInstance& instance) override;
     // Once the page has entered with its transition, the application's cover may go.
     void PlayEntryTransition() override;
-    HWND CreateChildWindow(const QRVRect& rect, ChildWindowCallback* callback) override;
 
     bool IsShown() const { return m_shown; }
     bool HasNoScrollBars() const { return m_noScrollBars; }

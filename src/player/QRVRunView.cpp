@@ -520,10 +520,6 @@ void QRVRunView::MoveChildWindows() {
         child->FollowScroll(GetScrollPositions());
 }
 
-void QRVRunView::DestroyChildWindow(HWND window) {
-    std::erase_if(m_childWindows, [window](const auto& child) { return child->GetWindow() == window; });
-}
-
 void QRVRunView::OnScroll(int bar, WPARAM wParam) {
     const ScrollBar state = GetScrollBar(static_cast<Bar>(bar));
     const int32_t far = state.maximum - state.page;

@@ -44,15 +44,30 @@ public:
         virtual bool OnChildWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     };
 
+    static constexpr const char* kChildClassName = "QRV_VIEW_CHILD";
+
     // A native window inside the view's window that moves with the page, owned by the view.
     class ChildWindow {
     public:
-        virtual ~ChildWindow() = default;
-        virtual HWND GetWindow() const = 0;
+        ChildWindow(ChildWindowCallback* callback, const QRVRect& rect)
+            : m_callback(callback), m_rect(rect) {}
+        ~ChildWindow();
+        ChildWindow(const ChildWindow&) = delete;
+        ChildWindow& operator=(const ChildWindow&) = delete;
+        // A hidden plain child of the parent at the rectangle; false when the window cannot be made.
+        bool Create(HINSTANCE instance, HWND parent);
+        HWND GetWindow() const { return m_window; }
+        ChildWindowCallback* GetCallback() const { return m_callback; }
         // After a layout: where the window lies on the page, at these scroll positions.
-        virtual void NotePagePosition(const POINT& scroll) = 0;
+        void NotePagePosition(const POINT& scroll);
         // After a scroll: back over its page position at the new scroll positions.
-        virtual void FollowScroll(const POINT& scroll) = 0;
+        void FollowScroll(const POINT& scroll);
+
+    private:
+        HWND m_window = HWND();
+        ChildWindowCallback* m_callback;
+        QRVRect m_rect;
+        POINT m_pagePosition{0, 0};
     };
 
     // Registers itself as the receiver with the view code (0,3,number).
@@ -142,10 +157,11 @@ public:
     void RequestMouseRecheck() { m_mouseMovePending = true; }
 
     // ---- Child windows ----
-    // A hidden window over the view-window rectangle for the callback's object; none without support.
-    virtual HWND CreateChildWindow(const QRVRect&, ChildWindowCallback*) { return HWND(); }
+    // A hidden window over the view-window rectangle for the callback's object, which sees its messages
+    // first; none when it cannot be made (the error hook is told).
+    HWND CreateChildWindow(const QRVRect& rect, ChildWindowCallback* callback);
     // Removes and deletes the child window with that handle.
-    virtual void DestroyChildWindow(HWND window);
+    void DestroyChildWindow(HWND window);
     size_t GetChildWindowCount() const { return m_childWindows.size(); }
 
     // The window's message handling; answers whether the message was handled, with its result.

@@ -1,10 +1,12 @@
-// The view's child windows: made hidden over the page for an object that sees their messages first,
-// passing the pointer on to the view, and keeping their place on the page while it scrolls.
+// The views' child windows: made hidden over the page for an object that sees their messages first,
+// passing the pointer on to the view, and keeping their place on the page while it scrolls; the printer
+// view makes them as the player views do.
 #include "PageTestSupport.h"
 
 #include "events/QRVActionKinds.h"
 #include "platform/WinUser.h"
 #include "player/QRVPlayerView.h"
+#include "player/QRVPrinterView.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,31 @@ TEST_F(ChildWindowTest, AChildKeepsItsPlaceOnThePageWhileTheViewScrolls) {
     EXPECT_EQ(SizeOf(child).cy, 30);
     SendMessageA(window, WM_VSCROLL, SB_TOP, 0);
     EXPECT_EQ(PositionIn(child).y, 20);
+}
+
+TEST_F(ChildWindowTest, ThePrinterViewMakesItsChildrenAsThePlayerViewsDoAndTakesThemAlong) {
+    ShowPage(200, 100);
+    auto view = std::make_unique<QRVPrinterView>();
+    ASSERT_TRUE(view->CreateViewWindow(HINSTANCE(), QRVRect(0, 0, 200, 100)));
+    const HWND child = view->CreateChildWindow(QRVRect(10, 20, 60, 50), &m_callback);
+    ASSERT_TRUE(IsWindow(child));
+    EXPECT_EQ(GetParent(child), view->GetWindow());
+    EXPECT_FALSE(IsWindowVisible(child));
+    char name[32] = {};
+    GetClassNameA(child, name, sizeof(name));
+    EXPECT_STREQ(name, QRVPlayerView::kChildClassName);
+    EXPECT_EQ(PositionIn(child).x, 10);
+    EXPECT_EQ(SizeOf(child).cy, 30);
+    m_callback.m_messages.clear();
+    EXPECT_EQ(SendMessageA(child, WM_USER + 1, 0, 0), 0);
+    EXPECT_EQ(m_callback.m_messages, std::vector<UINT>{WM_USER + 1});
+
+    const HWND second = view->CreateChildWindow(QRVRect(0, 0, 5, 5), &m_callback);
+    view->DestroyChildWindow(child);
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(view->GetChildWindowCount(), 1u);
+    view.reset();
+    EXPECT_FALSE(IsWindow(second)) << "a child left when the view goes goes with it";
 }
 
 } // namespace
