@@ -23,7 +23,7 @@ const QRVNativeHostServices* Host() {
     static const QRVNativeHostServices* host = [] {
         auto get = reinterpret_cast<const QRVNativeHostServices* (*)()>(dlsym(RTLD_DEFAULT, "QRVGetNativeHostServices"));
         const QRVNativeHostServices* services = get ? get() : nullptr;
-        return services && services->version >= 1 ? services : nullptr;
+        return services && services->version >= 2 ? services : nullptr;
     }();
     return host;
 }

@@ -26,16 +26,20 @@ std::string SchemeOf(const char* uri) {
 // Pages may move among web and file addresses, and to the blank page; nothing else opens.
 bool MayOpen(const char* uri) {
     const std::string scheme = SchemeOf(uri);
-    return scheme == "http" || scheme == "https" || scheme == "file" || (uri && std::strcmp(uri, "about:blank") == 0);
+    return scheme == "http" || scheme == "https" || scheme == "file" ||
+           (uri && std::strcmp(uri, "about:blank") == 0);
 }
 
-void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    webkit_download_cancel(download);
+}
 
 gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         // What the engine cannot show would become a download: refused.
-        if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+        if (!webkit_response_policy_decision_is_mime_type_supported(
+                WEBKIT_RESPONSE_POLICY_DECISION(decision)))
             webkit_policy_decision_ignore(decision);
         else
             webkit_policy_decision_use(decision);
@@ -145,6 +149,12 @@ void WebPane::Follow(const QRVNativePlacement& placement) {
         m_placed.width = width;
         m_placed.height = height;
     }
+    // The page is drawn at the zoom the player's own pixels show at, so that it keeps its size beside them.
+    const double zoom = placement.zoom > 0 ? placement.zoom : 1;
+    if (zoom != m_zoom) {
+        webkit_web_view_set_zoom_level(m_parts->view, zoom);
+        m_zoom = zoom;
+    }
     const bool show = placement.visible && placement.width > 0 && placement.height > 0;
     if (show != m_shown) {
         if (show)
@@ -181,13 +191,21 @@ void WebPane::Navigate(const std::string& address) {
     webkit_web_view_load_uri(m_parts->view, address.c_str());
 }
 
-void WebPane::Stop() { webkit_web_view_stop_loading(m_parts->view); }
-void WebPane::GoBack() { webkit_web_view_go_back(m_parts->view); }
-void WebPane::GoForward() { webkit_web_view_go_forward(m_parts->view); }
+void WebPane::Stop() {
+    webkit_web_view_stop_loading(m_parts->view);
+}
+void WebPane::GoBack() {
+    webkit_web_view_go_back(m_parts->view);
+}
+void WebPane::GoForward() {
+    webkit_web_view_go_forward(m_parts->view);
+}
 
 void WebPane::GoHome() {
     if (!m_home.empty())
         webkit_web_view_load_uri(m_parts->view, m_home.c_str());
 }
 
-bool WebPane::IsLoading() const { return webkit_web_view_is_loading(m_parts->view); }
+bool WebPane::IsLoading() const {
+    return webkit_web_view_is_loading(m_parts->view);
+}

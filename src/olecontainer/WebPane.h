@@ -19,7 +19,7 @@ public:
     WebPane(const WebPane&) = delete;
     WebPane& operator=(const WebPane&) = delete;
 
-    // Puts the window into the placement's parent at its rectangle, and shows or hides it with it.
+    // Puts the window into the placement's parent at its rectangle and zoom, and shows or hides it with it.
     void Follow(const QRVNativePlacement& placement);
     // Hidden and put back under the screen's root, so that the window lives on when the parent goes.
     void Withdraw();
@@ -38,4 +38,5 @@ private:
     unsigned long m_parent = 0;
     QRVNativePlacement m_placed{};
     bool m_shown = false;
+    double m_zoom = 1;
 };

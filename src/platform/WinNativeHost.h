@@ -15,10 +15,11 @@ struct QRVNativePlacement {
     int32_t x, y;          // native pixels in the parent (the backend's zoom applied)
     int32_t width, height; // native pixels
     int32_t visible;       // the window and every window it lies in are shown
+    double zoom;           // native pixels per pixel of the player's window
 };
 
 struct QRVNativeHostServices {
-    uint32_t version; // 1
+    uint32_t version; // 2
     // A plain child window of the player's window `parent` that paints nothing, shown, at (0, 0) with no
     // size; a native window follows it. 0 when the parent is no window.
     uint32_t (*createHostWindow)(uint32_t parent);

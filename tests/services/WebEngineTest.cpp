@@ -20,10 +20,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,10 +47,14 @@ protected:
         ResetWindowSystem(CreateSdlBackend(KBackendConfig()), KScreenInfo());
         m_directory = fs::path(::testing::TempDir()) / "qrv_web_engine";
         fs::create_directories(m_directory);
-        for (const auto& [name, colour] : {std::pair<const char*, const char*>{"red.htm", "#ff0000"},
-                                           {"blue.htm", "#0000ff"}})
-            std::ofstream(m_directory / name) << "<html><body style=\"margin:0;background:" << colour
-                                              << "\"></body></html>";
+        for (const auto& [name, colour] :
+             {std::pair<const char*, const char*>{"red.htm", "#ff0000"}, {"blue.htm", "#0000ff"}})
+            std::ofstream(m_directory / name)
+                << "<html><body style=\"margin:0;background:" << colour << "\"></body></html>";
+        // A red square of 100 pixels in the page's corner, on blue.
+        std::ofstream(m_directory / "square.htm")
+            << "<html><body style=\"margin:0;background:#0000ff\">"
+               "<div style=\"width:100px;height:100px;background:#ff0000\"></div></body></html>";
         // The container library, loaded as the player loads it beside itself.
         SetProgramDirectoryForTesting(fs::path(QRV_CONTAINER_LIBRARY).parent_path().string());
         OleInitialize(nullptr);
@@ -61,16 +69,23 @@ protected:
         CloseXScreen();
     }
 
-    // A page of 400 x 300 in a window of the given size, with the pane at (20, 20, 320, 220).
-    QRVBrowser& Show(int32_t pageHeight) {
+    // A page of 400 x the given height, with the pane at (20, 20, 320, 220), in a window of 420 x 340 or
+    // in one that covers the whole screen.
+    QRVBrowser& Show(int32_t pageHeight, bool fullScreen = false) {
         qrvbuild::PublicationBuilder builder;
         qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(builder.Root(), 24);
         qrvbuild::PublicationPropertiesFields properties;
         properties.width = 420;
         properties.height = 340;
-        qrvbuild::AddPublicationProperties(publication, properties, qrvbuild::PublicationPropertiesData(properties));
-        qrvbuild::FolderBuilder& chapter = qrvbuild::AddChapter(
-            publication, 1, qrvbuild::ChapterPropertiesData(qrvbuild::ChapterPropertiesFields()), {});
+        properties.fullScreen = fullScreen;
+        qrvbuild::AddPublicationProperties(publication, properties,
+                                           qrvbuild::PublicationPropertiesData(properties));
+        // The chapter's size is the page's: the page keeps its size in any window.
+        qrvbuild::ChapterPropertiesFields chapterFields;
+        chapterFields.width = 400;
+        chapterFields.height = pageHeight;
+        qrvbuild::FolderBuilder& chapter =
+            qrvbuild::AddChapter(publication, 1, qrvbuild::ChapterPropertiesData(chapterFields), {});
         qrvbuild::PageFields page;
         page.right = 400;
         page.bottom = pageHeight;
@@ -134,6 +149,82 @@ protected:
     HMODULE m_library = HMODULE();
     std::unique_ptr<EngineApp> m_app;
 };
+
+// The X screen shows the virtual screen at a zoom from an origin: one to one for a window of its own, scaled
+// to fit the 1280 x 1024 display of CI's Xvfb (1.25, 32 rows of black above) while a window covers all of
+// the 1024 x 768 virtual screen.
+struct ScreenMapping {
+    const char* name;
+    bool fullScreen;
+    double zoom;
+    int32_t originX, originY;
+};
+
+void PrintTo(const ScreenMapping& mapping, std::ostream* out) {
+    *out << mapping.name;
+}
+
+class WebEnginePlacement : public WebEngineTest, public ::testing::WithParamInterface<ScreenMapping> {};
+
+TEST_P(WebEnginePlacement, TheEngineCoversThePaneAboveItsStatusBarAndNothingElse) {
+    const ScreenMapping& mapping = GetParam();
+    if (mapping.fullScreen) {
+        const int32_t width = XScreenWidth(), height = XScreenHeight();
+        if (width != 1280 || height != 1024)
+            GTEST_SKIP() << "written for a 1280x1024 display, as CI's Xvfb has; this one is " << width << "x"
+                         << height;
+    }
+    QRVBrowser& pane = Show(300, mapping.fullScreen);
+    ASSERT_TRUE(pane.IsAttached());
+    // The engine's part of the pane: the pane's width, its height less the status bar.
+    RECT control;
+    GetWindowRect(pane.GetControlWindow(), &control);
+    RECT child;
+    GetWindowRect(pane.GetChildWindow(), &child);
+    ASSERT_EQ(control.left, child.left);
+    ASSERT_EQ(control.top, child.top);
+    ASSERT_EQ(control.right - control.left, 300);
+    ASSERT_LT(control.bottom - control.top, 200) << "the status bar stays the pane's";
+    auto onScreen = [&](int32_t value, int32_t origin) {
+        return origin + int32_t(std::lround(value * mapping.zoom));
+    };
+    const int32_t left = onScreen(control.left, mapping.originX),
+                  right = onScreen(control.right, mapping.originX);
+    const int32_t top = onScreen(control.top, mapping.originY),
+                  bottom = onScreen(control.bottom, mapping.originY);
+    // Three pixels in from each corner the page shows; three pixels out of each edge it does not.
+    const int32_t in = 3, out = 3;
+    const std::vector<std::pair<int32_t, int32_t>> inside = {{left + in, top + in},
+                                                             {right - 1 - in, top + in},
+                                                             {left + in, bottom - 1 - in},
+                                                             {right - 1 - in, bottom - 1 - in}};
+    const std::vector<std::pair<int32_t, int32_t>> outside = {{left - out, (top + bottom) / 2},
+                                                              {right - 1 + out, (top + bottom) / 2},
+                                                              {(left + right) / 2, top - out},
+                                                              {(left + right) / 2, bottom - 1 + out}};
+    EXPECT_TRUE(RunUntil([&] {
+        for (const auto& [x, y] : inside)
+            if (XScreenPixel(x, y) != kRed)
+                return false;
+        return true;
+    })) << "the page fills the engine's part of the pane";
+    for (const auto& [x, y] : outside)
+        EXPECT_NE(XScreenPixel(x, y), kRed) << "outside the pane at " << x << "," << y;
+
+    // The page is zoomed as the window is: its square ends at 100 of the window's pixels.
+    Command(pane, QRVBrowser::kNavigate, "square.htm");
+    const int32_t y = top + onScreen(50, 0);
+    EXPECT_TRUE(RunUntil([&] {
+        return XScreenPixel(left + onScreen(90, 0), y) == kRed &&
+               XScreenPixel(left + onScreen(110, 0), y) == kBlue;
+    })) << std::hex
+        << XScreenPixel(left + onScreen(90, 0), y) << " " << XScreenPixel(left + onScreen(110, 0), y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WebEnginePlacement,
+                         ::testing::Values(ScreenMapping{"Window", false, 1.0, 0, 0},
+                                           ScreenMapping{"ScaledFullScreen", true, 1.25, 0, 32}),
+                         [](const ::testing::TestParamInfo<ScreenMapping>& info) { return info.param.name; });
 
 TEST_F(WebEngineTest, ThePaneShowsALocalPageAndGoesBackToIt) {
     QRVBrowser& pane = Show(300);

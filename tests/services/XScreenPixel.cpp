@@ -29,3 +29,11 @@ uint32_t XScreenPixel(int x, int y) {
     XDestroyImage(image);
     return uint32_t(((pixel >> 16) & 255) | (pixel & 0xFF00) | ((pixel & 255) << 16));
 }
+
+int XScreenWidth() {
+    return g_display ? DisplayWidth(g_display, DefaultScreen(g_display)) : 0;
+}
+
+int XScreenHeight() {
+    return g_display ? DisplayHeight(g_display, DefaultScreen(g_display)) : 0;
+}

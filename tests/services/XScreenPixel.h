@@ -8,3 +8,6 @@ bool OpenXScreen();
 void CloseXScreen();
 // 0x00bbggrr, or 0xFFFFFFFF when the pixel cannot be read.
 uint32_t XScreenPixel(int x, int y);
+// The size of the screen in pixels; 0 without a display.
+int XScreenWidth();
+int XScreenHeight();

@@ -1,8 +1,8 @@
 // Windows of the player that a loaded library covers with a native window of its own.
+#include "platform/winsys/NativeHost.h"
 #include "platform/WinNativeHost.h"
 #include "platform/WinUser.h"
 #include "platform/backends/NativeWindows.h"
-#include "platform/winsys/NativeHost.h"
 #include "platform/winsys/WinSysState.h"
 
 #include <cmath>
@@ -77,6 +77,7 @@ int32_t placementOf(uint32_t window, QRVNativePlacement* placement) {
     placement->width = inNative(bounds.right - bounds.left);
     placement->height = inNative(bounds.bottom - bounds.top);
     placement->visible = IsVisibleOnScreen(w) ? 1 : 0;
+    placement->zoom = native.zoom;
     return 1;
 }
 
@@ -85,11 +86,13 @@ void setPumpHook(void (*hook)(void*), void* context) {
     g_hookContext = context;
 }
 
-const QRVNativeHostServices kServices = {1, createHostWindow, destroyHostWindow, placementOf, setPumpHook};
+const QRVNativeHostServices kServices = {2, createHostWindow, destroyHostWindow, placementOf, setPumpHook};
 
 } // namespace
 
-extern "C" const QRVNativeHostServices* QRVGetNativeHostServices(void) { return &kServices; }
+extern "C" const QRVNativeHostServices* QRVGetNativeHostServices(void) {
+    return &kServices;
+}
 
 void RunNativePumpHook() {
     if (!g_hook || g_inHook)
@@ -99,4 +102,6 @@ void RunNativePumpHook() {
     g_inHook = false;
 }
 
-bool HasNativePumpHook() { return g_hook != nullptr; }
+bool HasNativePumpHook() {
+    return g_hook != nullptr;
+}
