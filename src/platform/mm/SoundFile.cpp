@@ -33,7 +33,9 @@ public:
     explicit KMemorySource(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) {}
     int Read(uint8_t* into, int size) override {
         const size_t left = m_Bytes.size() - m_At;
-        const size_t n = std::min<size_t>(left, static_cast<size_t>(size));
+        const size_t n = size > 0 ? std::min<size_t>(left, static_cast<size_t>(size)) : 0;
+        if (n == 0)
+            return 0; // an empty or read-out source has nothing to copy
         std::memcpy(into, m_Bytes.data() + m_At, n);
         m_At += n;
         return static_cast<int>(n);
