@@ -1,6 +1,8 @@
 // Sound files as the disc's tracks are read: each kind to 44100 Hz stereo frames of its length and the tone
 // it holds. The files hold 254.6 Hz (0.2 radians a sample at 8000 Hz) made by the system's encoders.
 #include "platform/mm/SoundFile.h"
+#include "support/builder/FieldWriter.h"
+#include "support/video/MediaEncoders.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,34 @@ TEST(SoundFileTest, EachKindGivesItsToneAtTheMixRate) {
         }
         EXPECT_NEAR(crossings, 509.3 * double(count) / 44100, 3) << file.name;
     }
+}
+
+// A WAV of IMA ADPCM in 1024-byte blocks at 8000 Hz, written from the encoder's blocks: every block is read,
+// not only the first.
+TEST(SoundFileTest, AdpcmWaveIsReadToItsEnd) {
+    std::vector<int16_t> tone(8000 * 2);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(8000 * std::sin(0.2 * double(i)));
+    qrvtest::AviAudioTrack track;
+    ASSERT_TRUE(qrvtest::EncodeAudioTrack("adpcm_ima_wav", tone, 1, 8000, track));
+    std::vector<uint8_t> data;
+    for (const auto& chunk : track.chunks)
+        data.insert(data.end(), chunk.begin(), chunk.end());
+    qrvbuild::FieldWriter f;
+    f.Bytes("RIFF").U32(uint32_t(4 + 8 + track.format.size() + 8 + data.size())).Bytes("WAVE");
+    f.Bytes("fmt ").U32(uint32_t(track.format.size())).Bytes(track.format.data(), track.format.size());
+    f.Bytes("data").U32(uint32_t(data.size())).Bytes(data.data(), data.size());
+    auto reader = KSoundFileReader::OpenBytes(f.Data(), "wav");
+    ASSERT_TRUE(reader);
+    const std::vector<int16_t> all = ReadAll(*reader);
+    const size_t frames = all.size() / 2;
+    // Two seconds, and the silence that fills the last block out to its 2041 samples.
+    EXPECT_NEAR(double(frames), 16328 * 44100 / 8000.0, 64);
+    int crossings = 0;
+    const size_t first = frames / 4, count = frames / 2;
+    for (size_t i = first; i < first + count; ++i)
+        crossings += (all[(i - 1) * 2] < 0) != (all[i * 2] < 0);
+    EXPECT_NEAR(crossings, 509.3 * double(count) / 44100, 3);
 }
 
 TEST(SoundFileTest, FilesThatAreNotOfTheirKind) {
