@@ -28,26 +28,20 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 
 // Three seconds of a 440 Hz tone at 44100 Hz 16-bit stereo.
 std::vector<uint8_t> ToneWave() {
-    std::vector<uint8_t> data;
+    std::vector<int16_t> samples;
     for (int i = 0; i < 44100 * 3; ++i) {
         const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / 44100.0));
-        for (int c = 0; c < 2; ++c)
-            data.insert(data.end(), {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF)});
+        samples.insert(samples.end(), {v, v});
     }
-    return qrvbuild::WaveFileBytes(44100, 16, 2, data);
+    return qrvbuild::WaveFileBytes(44100, 2, samples);
 }
 
 // Three seconds of quarter notes on a piano.
 std::vector<uint8_t> Tune() {
-    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
-    std::vector<uint8_t> events;
-    for (uint8_t note = 60; note < 66; ++note)
-        events.insert(events.end(), {0x00, 0x90, note, 100, 0x83, 0x60, 0x80, note, 0});
-    events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
-    for (int shift = 24; shift >= 0; shift -= 8)
-        file.push_back(static_cast<uint8_t>(events.size() >> shift));
-    file.insert(file.end(), events.begin(), events.end());
-    return file;
+    std::vector<qrvbuild::TuneNote> notes;
+    for (uint8_t key = 60; key < 66; ++key)
+        notes.push_back({key, 480});
+    return qrvbuild::MidiTuneBytes(notes);
 }
 
 // Twenty pages of three seconds, each starting a sound in turn: the wave, the tune, track 1 of the disc.

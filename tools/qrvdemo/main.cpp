@@ -4,6 +4,7 @@
 #include "qrvdemo/DemoMotion.h"
 #include "qrvdemo/DemoPictureFormats.h"
 #include "qrvdemo/DemoPictures.h"
+#include "qrvdemo/DemoSound.h"
 #include "qrvdemo/DemoText.h"
 #include "qrvdemo/DemoVideo.h"
 #include "qrvdemo/DemoWeb.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
                        qrvdemo::DemoObjectsChapter(),
                        qrvdemo::MotionChapter(),
                        video,
+                       qrvdemo::SoundChapter(),
                        score};
     for (size_t i = 0; i + 1 < fields.chapters.size(); ++i)
         fields.chapters[i].continuesTo = fields.chapters[i + 1].pages.front();
@@ -166,8 +168,9 @@ int main(int argc, char** argv) {
         !qrvdemo::WriteDemoObjectFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoMotionFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoVideoFiles(directory.empty() ? "." : directory.string()) ||
+        !qrvdemo::WriteDemoSoundFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoWebFiles(directory.empty() ? "." : directory.string())) {
-        std::fprintf(stderr, "qrvdemo: cannot write the picture, font and video files beside %s\n", argv[1]);
+        std::fprintf(stderr, "qrvdemo: cannot write the picture, font, video and sound files beside %s\n", argv[1]);
         return 1;
     }
     // The text the Services page's Read me opens, beside the publication.

@@ -27,9 +27,7 @@ std::vector<int16_t> ReadAll(KSoundFileReader& reader) {
 }
 
 TEST(SoundFileTest, EachKindGivesItsToneAtTheMixRate) {
-    const struct {
-        const char* name;
-    } files[] = {{"tone.flac"}, {"tone.ogg"}, {"tone.mp3"}};
+    const struct { const char* name; } files[] = {{"tone.flac"}, {"tone.ogg"}, {"tone.mp3"}};
     for (const auto& file : files) {
         auto reader = KSoundFileReader::OpenFile(DataFile(file.name));
         ASSERT_TRUE(reader) << file.name;

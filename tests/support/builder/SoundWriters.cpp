@@ -33,7 +33,7 @@ FolderBuilder& AddSoundObject(FolderBuilder& owner, int16_t kind, int32_t number
     AddObjectEvents(object, fields.events);
     if (!fields.resource.path.empty()) {
         FolderBuilder& resource =
-            object.Record(kResourceCategory, kExternalResourceKind, number, FieldWriter().U32(0));
+            object.Record(kResourceObjectCategory, kExternalResourceKind, number, FieldWriter().U32(0));
         AddResourceIdentifier(resource, ResourceIdentifierRecord(fields.resource));
     }
     return object;
@@ -53,6 +53,48 @@ std::vector<uint8_t> WaveFileBytes(uint32_t rate, uint16_t bits, uint16_t channe
     if (data.size() & 1)
         f.U8(0);
     return f.Data();
+}
+
+std::vector<uint8_t> WaveFileBytes(uint32_t rate, uint16_t channels, const std::vector<int16_t>& samples) {
+    std::vector<uint8_t> data;
+    data.reserve(samples.size() * 2);
+    for (const int16_t sample : samples) {
+        const auto bits = static_cast<uint16_t>(sample);
+        data.insert(data.end(), {static_cast<uint8_t>(bits & 0xFF), static_cast<uint8_t>(bits >> 8)});
+    }
+    return WaveFileBytes(rate, 16, channels, data);
+}
+
+namespace {
+
+// A MIDI delta time: seven bits a byte, most significant first, the high bit set on all but the last.
+void PutDelta(std::vector<uint8_t>& out, uint32_t ticks) {
+    uint8_t bytes[5];
+    int count = 0;
+    do {
+        bytes[count++] = static_cast<uint8_t>(ticks & 0x7F);
+        ticks >>= 7;
+    } while (ticks != 0);
+    while (count-- > 0)
+        out.push_back(static_cast<uint8_t>(bytes[count] | (count > 0 ? 0x80 : 0)));
+}
+
+} // namespace
+
+std::vector<uint8_t> MidiTuneBytes(const std::vector<TuneNote>& notes) {
+    std::vector<uint8_t> events;
+    for (const TuneNote& note : notes) {
+        events.insert(events.end(), {0x00, 0x90, note.key, 100});
+        PutDelta(events, note.ticks);
+        events.insert(events.end(), {0x80, note.key, 0});
+    }
+    events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+    // Format 0, one track, 480 ticks a quarter; sizes are big-endian.
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<uint8_t>(events.size() >> shift));
+    file.insert(file.end(), events.begin(), events.end());
+    return file;
 }
 
 bool WriteCdTracks(const std::string& directory, const std::vector<uint32_t>& trackFrames) {

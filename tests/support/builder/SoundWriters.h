@@ -5,6 +5,7 @@
 #include "support/builder/FolderBuilder.h"
 #include "support/builder/ModelWriters.h"
 #include "support/builder/ObjectWriters.h"
+#include "support/builder/ResourceWriters.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,8 +16,6 @@ namespace qrvbuild {
 
 constexpr int16_t kSoundCategory = 2;
 constexpr int16_t kWaveKind = 0, kMidiKind = 1, kCDAudioKind = 2;
-constexpr int16_t kResourceCategory = 4;
-constexpr int16_t kExternalResourceKind = 0;
 
 struct SoundObjectFields {
     uint8_t flags = 0;
@@ -44,6 +43,16 @@ ObjectEvent OnSyncNotice(uint32_t notice, const CodeValue& source, std::vector<P
 // A PCM WAV file of the given samples (already in the format's bytes).
 std::vector<uint8_t> WaveFileBytes(uint32_t rate, uint16_t bits, uint16_t channels,
                                    const std::vector<uint8_t>& data);
+// A 16-bit PCM WAV file of the given interleaved samples.
+std::vector<uint8_t> WaveFileBytes(uint32_t rate, uint16_t channels, const std::vector<int16_t>& samples);
+
+// A Standard MIDI File of one track playing the notes one after another on a piano, at 120 quarters a minute
+// and 480 ticks a quarter (a quarter lasts 500 ms); the file ends as the last note does.
+struct TuneNote {
+    uint8_t key = 60;
+    uint16_t ticks = 480;
+};
+std::vector<uint8_t> MidiTuneBytes(const std::vector<TuneNote>& notes);
 
 // Compact-disc stand-in: the track files trackNN.wav in `directory`, each a silent 11025 Hz 8-bit mono
 // sound of the given length in CD frames (147 bytes a frame), 0 for a number left without a file; then
