@@ -172,6 +172,33 @@ TEST_F(MciTest, ARecordedPlayRendersItsNotesThroughTheSoundfont) {
     EXPECT_GT(peak, 100) << "the soundfont's piano is heard";
 }
 
+// A note half a second into the file, played from 250 ms: the recording is silent until 250 ms into the play
+// and sounds right after, so each event is rendered at its own sample.
+TEST_F(MciTest, ANoteIsHeardAtItsTimeFromTheStartOfThePlay) {
+    const Bytes late = {0x83, 0x60, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+    const Bytes file = Smf(480, {late});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    StartMixRecording();
+    MCIDEVICEID device = Open();
+    ASSERT_EQ(Play(device, MCI_FROM, 250), 0u);
+    harness->Advance(750);
+    RenderMixUpTo(MixNow());
+    const std::vector<int16_t> mix = RecordedMix();
+    const size_t noteFrame = 44100 / 4;
+    ASSERT_GE(mix.size(), (noteFrame + 882) * 2);
+    const auto peakOf = [&](size_t from, size_t to) {
+        int peak = 0;
+        for (size_t i = from * 2; i < to * 2; ++i)
+            peak = std::max(peak, std::abs(int(mix[i])));
+        return peak;
+    };
+    // Before the note only the synthesizer's dither, of a unit or two.
+    EXPECT_LE(peakOf(0, noteFrame), 2) << "nothing sounds before the note";
+    // The piano's attack takes a few milliseconds.
+    EXPECT_GT(peakOf(noteFrame, noteFrame + 882), 100) << "the note sounds within 20 ms of its time";
+}
+
 TEST_F(MciTest, DevicesThatCannotOpen) {
     MCI_OPEN_PARMSA open{};
     open.lpstrDeviceType = "sequencer";
