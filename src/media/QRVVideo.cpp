@@ -516,7 +516,21 @@ void QRVVideo::ShowCurrentFrame() {
     if (m_currentFrame == m_decodedFrame)
         return;
     if (DecodeCurrentFrame())
+        InvalidateFrame();
+}
+
+// A new frame changes only the pixels the frame covers, unless it is tiled over the whole rectangle or a
+// shadow repeats its shape beside it.
+void QRVVideo::InvalidateFrame() {
+    const QRVGraphicalObjectProperties& properties = GetGraphicalProperties();
+    if ((Flags() & kFitMask) == kFitTiled || properties.m_ShadowX != 0 || properties.m_ShadowY != 0) {
         Invalidate();
+        return;
+    }
+    QRVRect changed;
+    QRVDrawingSurface* surface = GetPrimarySurface();
+    if (surface && changed.SetIntersection(GetUpdateRect(), FrameDestination(GetBounds())))
+        surface->AddDirtyRect(changed);
 }
 
 void QRVVideo::ApplyColourKey() {
@@ -671,15 +685,15 @@ void QRVVideo::Tick(DWORD& nextDue) {
     if (m_currentFrame == m_decodedFrame)
         return;
     if (DecodeCurrentFrame()) {
-        Invalidate();
+        InvalidateFrame();
         return;
     }
     // A source that does not know its length has ended at the frame it cannot give.
     if (m_frameCount == -1 && m_currentFrame > 0 && m_isPlaying) {
         m_toFrame = m_currentFrame;
         EndOfRange(false);
-        if (m_stream && m_currentFrame != m_decodedFrame && DecodeCurrentFrame())
-            Invalidate();
+        if (m_stream)
+            ShowCurrentFrame();
     }
 }
 

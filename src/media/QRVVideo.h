@@ -152,6 +152,7 @@ private:
     bool DecodeCurrentFrame();
     // Decodes and invalidates when the frame shown is not the current one.
     void ShowCurrentFrame();
+    void InvalidateFrame();
     void ApplyColourKey();
     // Starts the sound track at the current frame's time.
     void StartSound(int32_t frame);

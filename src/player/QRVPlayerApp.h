@@ -67,6 +67,8 @@ protected:
     void LocatePublication(const char* commandLine);
     void CreateCompiledFileOpener();
     void CreateResourceManager();
+    void InitialiseVideoFileLibrary();
+    void CreateSoundManager();
     // The run without the process-wide failure handlers: start-up and main loop, then the shutdown.
     void StartUpAndRunMainLoop(const char* commandLine);
     void Shutdown();
@@ -103,8 +105,6 @@ private:
     void BecomePrinterOwner();
     void ShowCoverWindow();
     void CloseCoverWindowWhenDue(DWORD now);
-    void InitialiseVideoFileLibrary();
-    void CreateSoundManager();
     void RegisterContainerLibrary() { RegisterOleContainer(); }
     void ChangeDisplayMode();
     void RestoreDisplayMode() { QRVPlayer::ChangeDisplayMode(-1); }

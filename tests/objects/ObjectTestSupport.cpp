@@ -145,7 +145,7 @@ void ScrollTarget::ScrollTo(int64_t y) {
 }
 
 void ObjectApp::MakeSoundManager() {
-    m_SoundManager = std::make_unique<QRVSoundManager>();
+    CreateSoundManager();
 }
 
 int ObjectApp::Goto(int32_t number) {

@@ -412,6 +412,20 @@ void KRowSource::ExpandMono(const uint8_t* row, int32_t x0, int32_t n, uint8_t* 
     }
 }
 
+// 8-bit pixels through the colour table straight into 24-bit work, the way video frames reach the screen:
+// each entry goes as four bytes whose last the next pixel overwrites (the work row has room past its end).
+void KRowSource::TableRowTo24(const uint8_t* row, int32_t x0, int32_t n, const int32_t* xs,
+                              uint8_t* out) const {
+    const uint32_t* table = table_.data();
+    if (xs) {
+        for (int32_t i = 0; i < n; ++i)
+            std::memcpy(out + 3 * i, &table[row[xs[i]]], 4);
+    } else {
+        for (int32_t i = 0; i < n; ++i)
+            std::memcpy(out + 3 * i, &table[row[x0 + i]], 4);
+    }
+}
+
 const uint8_t* KRowSource::Fetch(int32_t sy, int32_t x0, int32_t n, const int32_t* xs) {
     const int bytes = WorkBytes(dst_);
     if (mode_ == Mode::Direct && bytes > 1 && !xs)
@@ -426,6 +440,10 @@ const uint8_t* KRowSource::Fetch(int32_t sy, int32_t x0, int32_t n, const int32_
     work_.resize(static_cast<size_t>(n) * bytes + 16);
     if (mode_ == Mode::Direct && bytes > 1) {
         GatherPixels(src_.Row(sy), xs, n, bytes, work_.data());
+        return work_.data();
+    }
+    if (mode_ == Mode::Table && src_.format == KPixelFormat::Index8 && bytes == 3) {
+        TableRowTo24(src_.Row(sy), x0, n, xs, work_.data());
         return work_.data();
     }
     if (expansion_ && !xs) {

@@ -46,6 +46,7 @@ public:
 private:
     enum class Mode { Direct, Table, Compare, Convert };
     void ExpandMono(const uint8_t* row, int32_t x0, int32_t n, uint8_t* out) const;
+    void TableRowTo24(const uint8_t* row, int32_t x0, int32_t n, const int32_t* xs, uint8_t* out) const;
 
     const KBitmap& src_;
     const KBitmap& dst_;

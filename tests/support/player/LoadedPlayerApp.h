@@ -22,6 +22,14 @@ public:
         CreateEventQueue();
         return true;
     }
+    // As Load, with the resource manager, the video file library and the sound manager that the run's
+    // start-up makes before, so that pages open outside media and play their sound.
+    bool LoadWithMedia(const std::string& path) {
+        CreateResourceManager();
+        InitialiseVideoFileLibrary();
+        CreateSoundManager();
+        return Load(path);
+    }
     int Goto(int32_t page) {
         QRVPlayerGotoPageAction action;
         action.SetTarget(GetCode());

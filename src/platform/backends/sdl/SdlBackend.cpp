@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -84,12 +85,20 @@ RECT ClipToSurface(const RECT& r, const KSurface& surface) {
     return clipped;
 }
 
-// Our surfaces are blue, green, red bytes; the texture takes whole 32-bit pixels, which every renderer
-// takes without converting again.
-void CopyRowToArgb(const uint8_t* bgr, uint32_t* argb, int count) {
-    for (int x = 0; x < count; ++x)
-        argb[x] =
-            0xFF000000u | (uint32_t(bgr[3 * x + 2]) << 16) | (uint32_t(bgr[3 * x + 1]) << 8) | bgr[3 * x];
+// Our surfaces are blue, green, red bytes; the texture takes whole 32-bit pixels of red, green, blue and
+// opaque alpha bytes, the order GL uploads without converting again. Each pixel is read as four bytes, the
+// last one bytewise so that nothing past the row is read.
+void CopyRowToTexture(const uint8_t* bgr, uint32_t* rgba, int count) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are packed little-endian");
+    int x = 0;
+    for (; x + 1 < count; ++x) {
+        uint32_t v;
+        std::memcpy(&v, bgr + 3 * x, 4);
+        rgba[x] = (__builtin_bswap32(v) >> 8) | 0xFF000000u;
+    }
+    for (; x < count; ++x)
+        rgba[x] =
+            0xFF000000u | (uint32_t(bgr[3 * x]) << 16) | (uint32_t(bgr[3 * x + 1]) << 8) | bgr[3 * x + 2];
 }
 
 SDL_SystemCursor SystemCursorFor(uint32_t id) {
@@ -474,7 +483,7 @@ private:
     void MakeTexture(KSdlWindow& w, int width, int height) {
         if (w.texture)
             SDL_DestroyTexture(w.texture);
-        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                                       width, height);
         if (!w.texture)
             FailWithoutWindow();
@@ -493,7 +502,7 @@ private:
         auto* out = static_cast<uint8_t*>(pixels);
         for (int y = 0; y < area.h; ++y) {
             const uint8_t* in = surface.Row(r.top + y) + 3 * r.left;
-            CopyRowToArgb(in, reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * pitch), area.w);
+            CopyRowToTexture(in, reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * pitch), area.w);
         }
         SDL_UnlockTexture(w.texture);
     }
