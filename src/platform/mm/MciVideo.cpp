@@ -126,9 +126,11 @@ double KMciVideo::LengthMs() const {
     return double(m_source->FrameCount()) * m_source->FrameTime() / 1000.0;
 }
 
+// A frame's start rounded up to the next whole ms, so that the ms come back as the same frame (frame 3 of
+// 15 a second begins at 199.998 ms: 199 would be frame 2).
 DWORD KMciVideo::FramesToMs(DWORD frames) const {
     return static_cast<DWORD>(
-        std::min<uint64_t>(uint64_t(frames) * m_source->FrameTime() / 1000, 0xFFFFFFFEu));
+        std::min<uint64_t>((uint64_t(frames) * m_source->FrameTime() + 999) / 1000, 0xFFFFFFFEu));
 }
 
 DWORD KMciVideo::MsToFrames(DWORD ms) const {

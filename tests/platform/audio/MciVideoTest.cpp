@@ -116,6 +116,34 @@ TEST_F(MciVideoTest, PositionsCountFramesUntilTheTimeFormatIsMilliseconds) {
     EXPECT_NEAR(double(status.dwReturn), 2000.0, 1.0);
 }
 
+TEST_F(MciVideoTest, AFrameGivenInFramesIsTheOneShownAndReportedBack) {
+    MCIDEVICEID device = 0;
+    ASSERT_EQ(OpenElement(film, device), 0u);
+    MCI_DGV_WINDOW_PARMSA window{};
+    window.hWnd = child;
+    ASSERT_EQ(Send(device, MCI_WINDOW, MCI_WAIT | MCI_DGV_WINDOW_HWND, &window), 0u);
+    // 15 frames a second: frame 3 begins at 199.998 ms, so a position kept in whole ms must not fall
+    // short of it.
+    for (DWORD frame : {1u, 3u, 16u, 29u}) {
+        SCOPED_TRACE(frame);
+        MCI_SEEK_PARMS seek{0, frame};
+        ASSERT_EQ(Send(device, MCI_SEEK, MCI_WAIT | MCI_TO, &seek), 0u);
+        MCI_STATUS_PARMS status{};
+        status.dwItem = MCI_STATUS_POSITION;
+        ASSERT_EQ(Send(device, MCI_STATUS, MCI_STATUS_ITEM, &status), 0u);
+        EXPECT_EQ(status.dwReturn, frame);
+        EXPECT_EQ(At(30, 30), ColourOf(int32_t(frame)));
+        // A play from the frame starts there.
+        MCI_PLAY_PARMS play{0, frame, 0};
+        ASSERT_EQ(Send(device, MCI_PLAY, MCI_FROM, &play), 0u);
+        EXPECT_EQ(At(30, 30), ColourOf(int32_t(frame)));
+        MCI_GENERIC_PARMS generic{};
+        ASSERT_EQ(Send(device, MCI_PAUSE, MCI_WAIT, &generic), 0u);
+        ASSERT_EQ(Send(device, MCI_STATUS, MCI_STATUS_ITEM, &status), 0u);
+        EXPECT_EQ(status.dwReturn, frame);
+    }
+}
+
 TEST_F(MciVideoTest, APauseOrASeekAbortsThePlayAndANaturalEndSucceeds) {
     MCIDEVICEID device = 0;
     ASSERT_EQ(OpenElement(film, device), 0u);
