@@ -46,6 +46,11 @@ struct EvaluationCase {
     const char* text;
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const EvaluationCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(std::string(c.expression));
+}
+
 class EvaluatorResults : public EvaluatorTest, public ::testing::WithParamInterface<EvaluationCase> {};
 
 TEST_P(EvaluatorResults, GivesTypeAndText) {

@@ -16,6 +16,11 @@ struct FunctionCase {
     const char* text;
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const FunctionCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(std::string(c.call));
+}
+
 class BuiltInFunctions : public ::testing::TestWithParam<FunctionCase> {};
 
 TEST_P(BuiltInFunctions, AnswerTheirValue) {

@@ -58,6 +58,11 @@ struct ScanCase {
     const char* tokens;
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const ScanCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(std::string(c.text));
+}
+
 class ScannerTokens : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScannerTokens, SplitsAsTheLongestEarliestRule) {

@@ -75,6 +75,11 @@ struct TraceCase {
     bool parses;
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const TraceCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(std::string(c.text));
+}
+
 class ParserTrace : public ::testing::TestWithParam<TraceCase> {};
 
 TEST_P(ParserTrace, RunsActionsWhenTheirRuleIsReduced) {
@@ -121,6 +126,10 @@ struct GroupingCase {
     const char* expression;
     const char* grouping;
 };
+
+void PrintTo(const GroupingCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(std::string(c.expression));
+}
 
 class ParserGrouping : public ::testing::TestWithParam<GroupingCase> {};
 

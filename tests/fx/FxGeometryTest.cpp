@@ -139,6 +139,11 @@ struct BlindCase {
     std::string block; // one 100-pixel strip at step 25, in tens of pixels
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const BlindCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BlindTest : public ::testing::TestWithParam<BlindCase> {};
 
 TEST_P(BlindTest, StripsGrowFromTheirEdges) {
@@ -197,6 +202,10 @@ struct OrderCase {
     uint8_t order;
     Cells begins;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BlockOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
@@ -272,6 +281,10 @@ struct JigsawCase {
     // Pieces of cells of one size meet without gaps; the finished effect draws the picture whole anyway.
     bool evenCells;
 };
+
+void PrintTo(const JigsawCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class JigsawTest : public ::testing::TestWithParam<JigsawCase> {};
 

@@ -105,6 +105,11 @@ struct ModalEndCase {
     bool endsEarly;
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const ModalEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ModalEndTest : public ::testing::TestWithParam<ModalEndCase> {};
 
 TEST_P(ModalEndTest, EscapeAndTheCloseBoxEndItOnlyWhereThePublicationLetsThem) {

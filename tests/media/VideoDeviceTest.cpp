@@ -53,6 +53,12 @@ struct PlaceRow {
     POINT frame;
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const PlaceRow& c, std::ostream* out) {
+    *out << c.flags << '/' << c.child.left << ',' << c.child.top << ',' << c.child.right << ','
+         << c.child.bottom;
+}
+
 class VideoPlacementTest : public VideoDeviceTest, public ::testing::WithParamInterface<PlaceRow> {};
 
 INSTANTIATE_TEST_SUITE_P(

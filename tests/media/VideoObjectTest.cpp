@@ -233,6 +233,11 @@ struct RepeatRow {
     size_t lastFrameShown;
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const RepeatRow& c, std::ostream* out) {
+    *out << c.repeats << '/' << c.runMs;
+}
+
 class VideoRepeatTest : public VideoObjectTest, public ::testing::WithParamInterface<RepeatRow> {};
 
 // A range of 10 frames lasts 700 ms on the 5 ms steps of the test clock.
@@ -324,6 +329,11 @@ struct FitRow {
     POINT frame[2];
     POINT page[2];
 };
+
+void PrintTo(const FitRow& c, std::ostream* out) {
+    *out << c.flags << '/' << c.frame[0].x << ',' << c.frame[0].y << ',' << c.frame[1].x << ','
+         << c.frame[1].y;
+}
 
 class VideoFitTest : public VideoObjectTest, public ::testing::WithParamInterface<FitRow> {};
 

@@ -182,7 +182,8 @@ TEST_F(RunViewTest, LeavingAPageTellsItsFocusAndCaptureObjectsTheyLostThem) {
     ASSERT_NE(probe, nullptr);
     view.SetFocusObject(probe);
     view.SetCaptureObject(probe);
-    SendMessageA(view.GetWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(view.GetOffset().x + 7, view.GetOffset().y + 8));
+    SendMessageA(view.GetWindow(), WM_MOUSEMOVE, 0,
+                 MAKELPARAM(view.GetOffset().x + 7, view.GetOffset().y + 8));
     Log().clear();
     ASSERT_EQ(app.Goto(2), 1);
     EXPECT_EQ(Log(), (Lines{"action 16 at 7,8", "action 17 at 7,8"}));
@@ -293,6 +294,11 @@ struct LayoutCase {
     POINT offset;
     bool scrolls;
 };
+
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ViewLayoutTest : public RunViewTest, public ::testing::WithParamInterface<LayoutCase> {};
 

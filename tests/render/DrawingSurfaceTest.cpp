@@ -27,6 +27,11 @@ struct DirtyCase {
     std::vector<QRVRect> listed;
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const DirtyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DirtyRectTest : public ::testing::TestWithParam<DirtyCase> {};
 
 TEST_P(DirtyRectTest, MergesIntoTheNewestOverlapOnly) {

@@ -233,6 +233,11 @@ struct KBrokenCase {
     std::function<std::vector<uint8_t>()> make;
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const KBrokenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BrokenCursorFileTest : public ::testing::TestWithParam<KBrokenCase> {};
 
 TEST_P(BrokenCursorFileTest, IsRefusedWhole) {

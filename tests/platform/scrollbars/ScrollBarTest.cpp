@@ -166,6 +166,11 @@ struct KClampCase {
     int expectedPos;
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const KClampCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ScrollClampTest : public ScrollBarTest, public ::testing::WithParamInterface<KClampCase> {};
 
 TEST_P(ScrollClampTest, PositionStaysWhereThePageCanShow) {

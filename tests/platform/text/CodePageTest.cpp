@@ -54,6 +54,11 @@ struct KCharsetCase {
     FT_ULong character; // what the byte must be drawn as
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const KCharsetCase& c, std::ostream* out) {
+    *out << int(c.charSet) << '/' << int(c.byte);
+}
+
 class FontCharsets : public testing::TestWithParam<KCharsetCase> {};
 
 // Bytes reach the font through its character set: the advance is that of the decoded character.

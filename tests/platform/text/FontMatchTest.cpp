@@ -13,6 +13,11 @@ struct KMatchCase {
     bool byName;
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const KMatchCase& c, std::ostream* out) {
+    *out << c.face << '/' << int(c.pitchAndFamily) << '/' << c.weight;
+}
+
 class FontMatching : public testing::TestWithParam<KMatchCase> {};
 
 TEST_P(FontMatching, FindsTheInstalledFaceAnAliasOrTheGenericFallback) {

@@ -7,6 +7,11 @@ struct KMetricsCase {
     LONG height;
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const KMetricsCase& c, std::ostream* out) {
+    *out << c.face << '/' << c.height;
+}
+
 class FontMetrics : public testing::TestWithParam<KMetricsCase> {};
 
 // Figures a TEXTMETRIC must hold for a TrueType face, from the OS/2 and hhea tables as FreeType reads them.

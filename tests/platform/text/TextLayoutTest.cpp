@@ -48,6 +48,11 @@ struct KJustifyCase {
     std::vector<int> breakExtras; // what each blank of the text gets, in order
 };
 
+// Cases print as what they test, so that their test names stay the same from run to run.
+void PrintTo(const KJustifyCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(std::string(c.text)) << '/' << c.extra << '/' << c.count;
+}
+
 class Justification : public MonoText, public testing::WithParamInterface<KJustifyCase> {};
 
 TEST_P(Justification, SpreadsTheExtraOverTheBreaksWithAnErrorTerm) {
