@@ -1,70 +1,231 @@
 #include "platform/gdi/Raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QRV_WIDE_ROWS 1
+#endif
 
 namespace {
 
-// Sixteen bytes at a time through the compiler's vector type, so every row operation is vectorised.
+// Row operations run on the compiler's vector types: sixteen bytes a step everywhere, thirty-two where the
+// processor has AVX2. Values move through references only, so no wide vector crosses a call.
 using KVec = uint64_t __attribute__((vector_size(16)));
+using KWideVec = uint64_t __attribute__((vector_size(32)));
 
-inline KVec Load(const uint8_t* p) {
-    KVec v;
+template <class V> inline void LoadTo(V& v, const uint8_t* p) {
     std::memcpy(&v, p, sizeof v);
-    return v;
 }
-inline void Store(uint8_t* p, KVec v) {
+template <class V> inline void StoreFrom(uint8_t* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// Our own copy loop: at row lengths, libc's memcpy loses to a plain vector loop when the rows of two
-// bitmaps alias in the cache.
-void CopyRow(uint8_t* d, const uint8_t* s, size_t n) {
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        const KVec a0 = Load(s + i), a1 = Load(s + i + 16), a2 = Load(s + i + 32), a3 = Load(s + i + 48);
-        Store(d + i, a0);
-        Store(d + i + 16, a1);
-        Store(d + i + 32, a2);
-        Store(d + i + 48, a3);
+bool HasWideRows() {
+#ifdef QRV_WIDE_ROWS
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+#else
+    return false;
+#endif
+}
+
+// The operations of destination and source alone, each handed to f as an update d = op(d, s) that works on
+// bytes and on vectors alike. False for any other operation.
+template <class F> bool WithSourceOp(uint8_t rop, F&& f) {
+    switch (rop) {
+    case 0xCC:
+        f([](auto& d, const auto& s) { d = s; }); // SRCCOPY
+        return true;
+    case 0x88:
+        f([](auto& d, const auto& s) { d &= s; }); // SRCAND
+        return true;
+    case 0xEE:
+        f([](auto& d, const auto& s) { d |= s; }); // SRCPAINT
+        return true;
+    case 0x66:
+        f([](auto& d, const auto& s) { d ^= s; }); // SRCINVERT
+        return true;
+    case 0x22:
+        f([](auto& d, const auto& s) { d &= ~s; }); // DSna
+        return true;
+    case 0x44:
+        f([](auto& d, const auto& s) { d = ~d & s; }); // SRCERASE
+        return true;
+    case 0x33:
+        f([](auto& d, const auto& s) { d = ~s; }); // NOTSRCCOPY
+        return true;
+    case 0x11:
+        f([](auto& d, const auto& s) { d = ~(d | s); }); // NOTSRCERASE
+        return true;
+    case 0xBB:
+        f([](auto& d, const auto& s) { d |= ~s; }); // MERGEPAINT
+        return true;
+    default:
+        return false;
     }
-    for (; i + 16 <= n; i += 16)
-        Store(d + i, Load(s + i));
-    for (; i < n; ++i)
-        d[i] = s[i];
 }
 
-template <class Op> void Rop1(uint8_t* d, size_t n, Op op) {
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-        Store(d + i, op(Load(d + i)));
-    for (; i < n; ++i)
-        d[i] = uint8_t(op(KVec{d[i], 0})[0]);
-}
-
-template <class Op> void Rop2(uint8_t* d, const uint8_t* a, size_t n, Op op) {
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        const KVec d0 = Load(d + i), d1 = Load(d + i + 16), d2 = Load(d + i + 32), d3 = Load(d + i + 48);
-        const KVec a0 = Load(a + i), a1 = Load(a + i + 16), a2 = Load(a + i + 32), a3 = Load(a + i + 48);
-        Store(d + i, op(d0, a0));
-        Store(d + i + 16, op(d1, a1));
-        Store(d + i + 32, op(d2, a2));
-        Store(d + i + 48, op(d3, a3));
+// An operation of pattern and destination as the same operation of source and destination.
+uint8_t PatternAsSource(uint8_t rop) {
+    uint8_t out = 0;
+    for (int m = 0; m < 8; ++m) {
+        const int s = (m >> 1) & 1, d = m & 1;
+        if (rop & (1 << ((s << 2) | d)))
+            out |= uint8_t(1 << m);
     }
-    for (; i + 16 <= n; i += 16)
-        Store(d + i, op(Load(d + i), Load(a + i)));
-    for (; i < n; ++i)
-        d[i] = uint8_t(op(KVec{d[i], 0}, KVec{a[i], 0})[0]);
+    return out;
 }
 
-template <class Op> void Rop3(uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n, Op op) {
+// d = op(d, a) over n bytes, four vectors a step while they last.
+template <class V, class Op>
+[[gnu::always_inline]] inline void Rop2(uint8_t* d, const uint8_t* a, size_t n, Op op) {
+    constexpr size_t k = sizeof(V);
     size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-        Store(d + i, op(Load(d + i), Load(s + i), Load(p + i)));
+    for (; i + 4 * k <= n; i += 4 * k) {
+        V d0, d1, d2, d3, a0, a1, a2, a3;
+        LoadTo(a0, a + i), LoadTo(a1, a + i + k), LoadTo(a2, a + i + 2 * k), LoadTo(a3, a + i + 3 * k);
+        LoadTo(d0, d + i), LoadTo(d1, d + i + k), LoadTo(d2, d + i + 2 * k), LoadTo(d3, d + i + 3 * k);
+        op(d0, a0), op(d1, a1), op(d2, a2), op(d3, a3);
+        StoreFrom(d + i, d0), StoreFrom(d + i + k, d1), StoreFrom(d + i + 2 * k, d2),
+            StoreFrom(d + i + 3 * k, d3);
+    }
+    for (; i + k <= n; i += k) {
+        V dv, av;
+        LoadTo(dv, d + i), LoadTo(av, a + i);
+        op(dv, av);
+        StoreFrom(d + i, dv);
+    }
     for (; i < n; ++i)
-        d[i] = uint8_t(op(KVec{d[i], 0}, KVec{s[i], 0}, KVec{p[i], 0})[0]);
+        op(d[i], a[i]);
 }
+
+// d = op(d, s, p) over n bytes.
+template <class V, class Op>
+[[gnu::always_inline]] inline void Rop3(uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n, Op op) {
+    size_t i = 0;
+    for (; i + sizeof(V) <= n; i += sizeof(V)) {
+        V dv, sv, pv;
+        LoadTo(dv, d + i), LoadTo(sv, s + i), LoadTo(pv, p + i);
+        op(dv, sv, pv);
+        StoreFrom(d + i, dv);
+    }
+    for (; i < n; ++i)
+        op(d[i], s[i], p[i]);
+}
+
+// The operations with a loop of their own; false for the rest.
+template <class V>
+[[gnu::always_inline]] inline bool NamedRop(uint8_t rop, uint8_t* d, const uint8_t* s, const uint8_t* p,
+                                            size_t n) {
+    if (!RopUsesSource(rop) && RopUsesPattern(rop)) {
+        s = p; // an operation of pattern and destination reads the pattern as its source
+        rop = PatternAsSource(rop);
+    }
+    if (WithSourceOp(rop, [&](auto op) { Rop2<V>(d, s, n, op); }))
+        return true;
+    switch (rop) {
+    case 0x55:
+        Rop2<V>(d, d, n, [](auto& a, const auto&) { a = ~a; }); // DSTINVERT
+        return true;
+    case 0xC0:
+        Rop3<V>(d, s, p, n, [](auto& a, const auto& b, const auto& c) { a = b & c; }); // MERGECOPY
+        return true;
+    case 0xFB:
+        Rop3<V>(d, s, p, n, [](auto& a, const auto& b, const auto& c) { a |= c | ~b; }); // PATPAINT
+        return true;
+    case 0xB8:
+        Rop3<V>(d, s, p, n, [](auto& a, const auto& b, const auto& c) { a = ((a ^ c) & b) ^ c; }); // PSDPxax
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool NamedRopNarrow(uint8_t rop, uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n) {
+    return NamedRop<KVec>(rop, d, s, p, n);
+}
+
+#ifdef QRV_WIDE_ROWS
+__attribute__((target("avx2"))) bool NamedRopWide(uint8_t rop, uint8_t* d, const uint8_t* s, const uint8_t* p,
+                                                  size_t n) {
+    return NamedRop<KWideVec>(rop, d, s, p, n);
+}
+
+// For each working byte of a group of 32 pixels of kBytes bytes each: which of the group's four mask bytes
+// holds its pixel, and that pixel's bit.
+struct KMonoLanes {
+    alignas(32) uint8_t pick[128];
+    alignas(32) uint8_t bit[128];
+};
+
+const KMonoLanes& MonoLanes(int bytes) {
+    static const auto all = [] {
+        std::array<KMonoLanes, 4> lanes{};
+        for (int k = 1; k <= 4; ++k)
+            for (int o = 0; o < 32 * k; ++o) {
+                const int pixel = o / k;
+                lanes[k - 1].pick[o] = uint8_t(pixel / 8);
+                lanes[k - 1].bit[o] = uint8_t(0x80 >> (pixel % 8));
+            }
+        return lanes;
+    }();
+    return all[bytes - 1];
+}
+
+// groups x 32 pixels from the mask bits at `mask` onto d: the four mask bytes of a group go to every lane,
+// each working byte takes its pixel's bit as all ones or zeros, and picks between the colours of 0 and 1.
+template <int kBytes, class Op>
+__attribute__((target("avx2"))) void SpreadMonoOnto(const uint8_t* mask, size_t groups, uint8_t* d,
+                                                    const uint8_t* zero, const uint8_t* diff, Op op) {
+    const KMonoLanes& lanes = MonoLanes(kBytes);
+    __m256i pick[kBytes], bit[kBytes], zeros[kBytes], diffs[kBytes];
+#pragma GCC unroll 4
+    for (int j = 0; j < kBytes; ++j) {
+        pick[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.pick + 32 * j));
+        bit[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.bit + 32 * j));
+        zeros[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(zero + 32 * j));
+        diffs[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(diff + 32 * j));
+    }
+    for (size_t g = 0; g < groups; ++g, d += 32 * kBytes) {
+        uint32_t four;
+        std::memcpy(&four, mask + 4 * g, 4);
+        const __m256i bits = _mm256_set1_epi32(static_cast<int>(four));
+#pragma GCC unroll 4
+        for (int j = 0; j < kBytes; ++j) {
+            const __m256i set =
+                _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, pick[j]), bit[j]), bit[j]);
+            const __m256i colour = _mm256_xor_si256(zeros[j], _mm256_and_si256(set, diffs[j]));
+            __m256i* at = reinterpret_cast<__m256i*>(d + 32 * j);
+            __m256i v = _mm256_loadu_si256(at);
+            op(v, colour);
+            _mm256_storeu_si256(at, v);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void SpreadMonoOntoWide(uint8_t rop, int bytes, const uint8_t* mask,
+                                                        size_t groups, uint8_t* d, const uint8_t* zero,
+                                                        const uint8_t* diff) {
+    WithSourceOp(rop, [&](auto op) {
+        switch (bytes) {
+        case 1:
+            SpreadMonoOnto<1>(mask, groups, d, zero, diff, op);
+            break;
+        case 2:
+            SpreadMonoOnto<2>(mask, groups, d, zero, diff, op);
+            break;
+        case 3:
+            SpreadMonoOnto<3>(mask, groups, d, zero, diff, op);
+            break;
+        default:
+            SpreadMonoOnto<4>(mask, groups, d, zero, diff, op);
+        }
+    });
+}
+#endif
 
 // Any of the 256 operations: the union of the minterms its truth table sets.
 void GeneralRop(uint8_t rop, uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n) {
@@ -77,9 +238,14 @@ void GeneralRop(uint8_t rop, uint8_t* d, const uint8_t* s, const uint8_t* p, siz
                 r |= pick(pv, m & 4) & pick(sv, m & 2) & pick(dv, m & 1);
         return r;
     };
+    auto load = [](const uint8_t* q) {
+        KVec v;
+        LoadTo(v, q);
+        return v;
+    };
     size_t i = 0;
     for (; i + 16 <= n; i += 16)
-        Store(d + i, eval(Load(d + i), Load(s ? s + i : zero), Load(p ? p + i : zero)));
+        StoreFrom(d + i, eval(load(d + i), load(s ? s + i : zero), load(p ? p + i : zero)));
     for (; i < n; ++i)
         d[i] = uint8_t(eval(KVec{d[i], 0}, KVec{s ? s[i] : 0u, 0}, KVec{p ? p[i] : 0u, 0})[0]);
 }
@@ -205,9 +371,6 @@ uint8_t Rop3FromRop2(int rop2) {
 
 void ApplyRop3(uint8_t rop, uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n) {
     switch (rop) {
-    case 0xCC:
-        CopyRow(d, s, n);
-        return; // SRCCOPY
     case 0x00:
         std::memset(d, 0, n);
         return; // BLACKNESS
@@ -216,61 +379,15 @@ void ApplyRop3(uint8_t rop, uint8_t* d, const uint8_t* s, const uint8_t* p, size
         return; // WHITENESS
     case 0xAA:
         return; // D
-    case 0x88:
-        Rop2(d, s, n, [](KVec a, KVec b) { return a & b; });
-        return; // SRCAND
-    case 0xEE:
-        Rop2(d, s, n, [](KVec a, KVec b) { return a | b; });
-        return; // SRCPAINT
-    case 0x66:
-        Rop2(d, s, n, [](KVec a, KVec b) { return a ^ b; });
-        return; // SRCINVERT
-    case 0x22:
-        Rop2(d, s, n, [](KVec a, KVec b) { return a & ~b; });
-        return; // DSna
-    case 0x44:
-        Rop2(d, s, n, [](KVec a, KVec b) { return ~a & b; });
-        return; // SRCERASE
-    case 0x33:
-        Rop2(d, s, n, [](KVec, KVec b) { return ~b; });
-        return; // NOTSRCCOPY
-    case 0x11:
-        Rop2(d, s, n, [](KVec a, KVec b) { return ~(a | b); });
-        return; // NOTSRCERASE
-    case 0xBB:
-        Rop2(d, s, n, [](KVec a, KVec b) { return a | ~b; });
-        return; // MERGEPAINT
-    case 0x55:
-        Rop1(d, n, [](KVec a) { return ~a; });
-        return; // DSTINVERT
     case 0xF0:
         std::memcpy(d, p, n);
         return; // PATCOPY
-    case 0x0F:
-        Rop2(d, p, n, [](KVec, KVec b) { return ~b; });
-        return; // NOTPATCOPY
-    case 0x5A:
-        Rop2(d, p, n, [](KVec a, KVec b) { return a ^ b; });
-        return; // PATINVERT
-    case 0xA0:
-        Rop2(d, p, n, [](KVec a, KVec b) { return a & b; });
-        return; // DPa
-    case 0xFA:
-        Rop2(d, p, n, [](KVec a, KVec b) { return a | b; });
-        return; // DPo
-    case 0xC0:
-        Rop3(d, s, p, n, [](KVec, KVec b, KVec c) { return b & c; });
-        return; // MERGECOPY
-    case 0xFB:
-        Rop3(d, s, p, n, [](KVec a, KVec b, KVec c) { return a | c | ~b; });
-        return; // PATPAINT
-    case 0xB8:
-        Rop3(d, s, p, n, [](KVec a, KVec b, KVec c) { return ((a ^ c) & b) ^ c; });
-        return; // PSDPxax
     default:
-        GeneralRop(rop, d, s, p, n);
-        return;
+        break;
     }
+    if (HasWideRows() ? NamedRopWide(rop, d, s, p, n) : NamedRopNarrow(rop, d, s, p, n))
+        return;
+    GeneralRop(rop, d, s, p, n);
 }
 
 void StoreWorkRow(const KBitmap& format, const uint32_t* raw, int32_t n, uint8_t* out) {
@@ -497,6 +614,42 @@ const uint8_t* KRowSource::FetchBits(int32_t sy, int32_t x0, int32_t n, const in
     const uint8_t* work = Fetch(sy, x0, n, xs);
     PackBits(work, n, phase, bits_.data());
     return bits_.data();
+}
+
+bool KRowSource::ApplyMono(uint8_t rop, uint8_t* d, int32_t sy, int32_t x0, int32_t n) {
+#ifdef QRV_WIDE_ROWS
+    if (!expansion_ || !HasWideRows() || !WithSourceOp(rop, [](auto) {}))
+        return false;
+    // Pixels up to the first whole source byte and after the last whole group go the usual way.
+    const int32_t lead = std::min(n, (8 - (x0 & 7)) & 7);
+    const int32_t groups = (n - lead) / 32;
+    if (groups == 0)
+        return false;
+    const int bytes = WorkBytes(dst_);
+    if (!monoColours_) {
+        monoColours_ = std::make_unique<KMonoColours>();
+        const size_t entry = 8 * static_cast<size_t>(bytes);
+        const uint8_t* zero = expansion_->data();
+        const uint8_t* one = expansion_->data() + 255 * entry;
+        for (size_t o = 0; o < 32 * static_cast<size_t>(bytes); ++o) {
+            monoColours_->zero[o] = zero[o % entry];
+            monoColours_->diff[o] = uint8_t(zero[o % entry] ^ one[o % entry]);
+        }
+    }
+    auto usual = [&](int32_t from, int32_t count) {
+        if (count > 0)
+            ApplyRop3(rop, d + static_cast<size_t>(from) * bytes, Fetch(sy, x0 + from, count, nullptr),
+                      nullptr, static_cast<size_t>(count) * bytes);
+    };
+    usual(0, lead);
+    SpreadMonoOntoWide(rop, bytes, src_.Row(sy) + ((x0 + lead) >> 3), static_cast<size_t>(groups),
+                       d + static_cast<size_t>(lead) * bytes, monoColours_->zero, monoColours_->diff);
+    usual(lead + 32 * groups, n - lead - 32 * groups);
+    return true;
+#else
+    (void)rop, (void)d, (void)sy, (void)x0, (void)n;
+    return false;
+#endif
 }
 
 const uint8_t* KRowSource::RowBlock(int32_t sy, int32_t rows, int32_t stride, bool topDown) const {
@@ -763,16 +916,20 @@ void RasterArea(KTarget& target, const KRegion& area, uint8_t rop, KPatternRows*
                     RasterPackedRun(bmp.Row(by), bx, n, rop, s, p);
                     continue;
                 }
-                const uint8_t* s = source ? source->rows->Fetch(sy, sx0, n, xs) : nullptr;
-                const uint8_t* p = pattern ? pattern->Fetch(y, x0, n) : nullptr;
                 if (nibbles) {
+                    const uint8_t* s = source ? source->rows->Fetch(sy, sx0, n, xs) : nullptr;
+                    const uint8_t* p = pattern ? pattern->Fetch(y, x0, n) : nullptr;
                     unpacked.resize(static_cast<size_t>(n));
                     UnpackNibbles(bmp.Row(by), bx, n, unpacked.data());
                     ApplyRop3(rop, unpacked.data(), s, p, static_cast<size_t>(n));
                     PackNibbles(bmp.Row(by), bx, n, unpacked.data());
                 } else {
                     uint8_t* d = bmp.Row(by) + static_cast<size_t>(bx) * bytes;
-                    ApplyRop3(rop, d, s, p, static_cast<size_t>(n) * bytes);
+                    if (!source || pattern || xs || !source->rows->ApplyMono(rop, d, sy, sx0, n)) {
+                        const uint8_t* s = source ? source->rows->Fetch(sy, sx0, n, xs) : nullptr;
+                        const uint8_t* p = pattern ? pattern->Fetch(y, x0, n) : nullptr;
+                        ApplyRop3(rop, d, s, p, static_cast<size_t>(n) * bytes);
+                    }
                     if (target.snapBits)
                         SnapRowToScreen(d, n, target.snapBits);
                 }

@@ -42,6 +42,10 @@ public:
     // Whole rows [sy, sy + rows) as one run of bytes in the destination's own form, or null when the source
     // cannot be read that way (another format, another row length or order).
     const uint8_t* RowBlock(int32_t sy, int32_t rows, int32_t stride, bool topDown) const;
+    // A 1-bit source onto a wider destination: rop (an operation of source and destination) applied to the
+    // n working pixels at d straight from the bits of source row sy from column x0, without a row of
+    // spread pixels between. False when there is no such path for this source, operation or run.
+    bool ApplyMono(uint8_t rop, uint8_t* d, int32_t sy, int32_t x0, int32_t n);
 
 private:
     enum class Mode { Direct, Table, Compare, Convert };
@@ -59,6 +63,12 @@ private:
     std::vector<uint8_t> bits_;
     // A 1-bit source into a wider destination: the working bytes of the eight pixels of every byte.
     std::shared_ptr<const std::vector<uint8_t>> expansion_;
+    // ApplyMono's colours of 32 pixels of 0 and the difference of those of 1, made on first use.
+    struct KMonoColours {
+        alignas(32) uint8_t zero[128];
+        alignas(32) uint8_t diff[128];
+    };
+    std::unique_ptr<KMonoColours> monoColours_;
     int32_t lastY_ = -1, lastX0_ = 0, lastN_ = 0;
     const int32_t* lastXs_ = nullptr;
 };

@@ -193,6 +193,51 @@ TEST(Blit, OneBitSourceSpreadsIntoColourFromAnyPhase) {
     }
 }
 
+// A 1-bit source combined with wider rows: runs shorter than a byte and long runs that start and end inside
+// source bytes, each pixel the operation of the destination pixel and the DC's text colour (0) or background
+// colour (1), and the pixels beside the run untouched. The colours are exact at 16 bits and in the 8-bit
+// table; there the operations work on raw pixel values, so only the copy is checked by colour.
+TEST(Blit, OneBitSourceCombinesWithColourRowsOfAnyLength) {
+    const COLORREF text = RGB(0x80, 0x20, 0xC8), back = RGB(0x48, 0xF8, 0x00), before = RGB(0x28, 0x80, 0x40);
+    auto quad = [](COLORREF c) { return RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0}; };
+    const std::vector<RGBQUAD> table = {quad(text), quad(back), quad(before)};
+    const int width = 128;
+    KDibDC mono(width, 1, 1, false, MonoTable());
+    for (int i = 0; i < width / 8; ++i)
+        mono.Row(0)[i] = uint8_t(i * 37 + 11);
+    const struct {
+        DWORD rop;
+        uint32_t (*op)(uint32_t d, uint32_t s);
+    } ops[] = {{SRCCOPY, [](uint32_t, uint32_t s) { return s; }},
+               {SRCAND, [](uint32_t d, uint32_t s) { return d & s; }},
+               {SRCPAINT, [](uint32_t d, uint32_t s) { return d | s; }},
+               {SRCINVERT, [](uint32_t d, uint32_t s) { return d ^ s; }},
+               {NOTSRCERASE, [](uint32_t d, uint32_t s) { return ~(d | s) & 0xFFFFFFu; }}};
+    const struct {
+        int sx, n;
+    } runs[] = {{0, 5}, {3, 4}, {0, 32}, {0, 100}, {3, 90}, {8, 64}, {13, 101}, {5, 35}};
+    for (int bpp : {8, 16, 24, 32})
+        for (const auto& op : ops) {
+            if (bpp < 24 && op.rop != SRCCOPY)
+                continue;
+            for (const auto& run : runs) {
+                KDibDC colour(width + 2, 1, bpp, false, bpp == 8 ? table : std::vector<RGBQUAD>{});
+                colour.Fill(before);
+                SetTextColor(colour.dc, text);
+                SetBkColor(colour.dc, back);
+                BitBlt(colour.dc, 1, 0, run.n, 1, mono.dc, run.sx, 0, op.rop);
+                for (int x = 0; x < width + 2; ++x) {
+                    COLORREF want = before;
+                    if (x >= 1 && x < 1 + run.n)
+                        want = op.op(before, BitAt(mono.Row(0), run.sx + x - 1) ? back : text);
+                    ASSERT_EQ(GetPixel(colour.dc, x, 0), want)
+                        << bpp << "-bit, rop " << std::hex << op.rop << std::dec << ", run from " << run.sx
+                        << " of " << run.n << ", pixel " << x;
+                }
+            }
+        }
+}
+
 // Brushes on 1-bit bitmaps: a solid white or black brush, and a hatch whose rows are packed from the brush
 // origin, over runs that start and end inside bytes.
 TEST(Blit, OneBitPatternFillsKeepTheBitsBesideThem) {
