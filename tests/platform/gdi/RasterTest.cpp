@@ -21,7 +21,7 @@ uint8_t TruthTableRop(uint8_t rop, uint8_t p, uint8_t s, uint8_t d) {
 // Every operation, the fast ones included, over lengths that leave vector tails.
 TEST(RasterRop, AllOperationsMatchTheirTruthTables) {
     std::mt19937 random(7);
-    for (size_t length : {1u, 15u, 16u, 33u, 100u}) {
+    for (size_t length : {1u, 15u, 16u, 33u, 100u, 300u}) {
         std::vector<uint8_t> p(length), s(length), d(length);
         for (size_t i = 0; i < length; ++i) {
             p[i] = uint8_t(random());
