@@ -2,7 +2,9 @@
 // states the pointer gives it.
 #include "ObjectTestSupport.h"
 
+#include "events/QRVNoticeActions.h"
 #include "objects/QRVButton.h"
+#include "support/builder/EventRecords.h"
 #include "support/builder/ResourceWriters.h"
 #include "support/pictures/PictureWriters.h"
 
@@ -140,6 +142,62 @@ TEST_F(ButtonTest, StatePicturesStandInForOneAnotherAndTransparentPixelsLetClick
     EXPECT_FALSE(button.HitTest(15, 15)) << "a transparent pixel of the up picture";
     EXPECT_FALSE(Pointer(1, kLeftDownCode, 15, 15)) << "left to the object below";
     EXPECT_TRUE(Pointer(1, kLeftDownCode, 25, 15));
+}
+
+// A key that one of its events answers holds the button down until that key comes up: its edges swap
+// and its picture is drawn two pixels further right and down. Other keys neither press nor release it.
+TEST_F(ButtonTest, AnAnsweredKeyHoldsTheButtonPressedUntilReleased) {
+    qrvbuild::ButtonFields fields;
+    fields.hotSpot.graphical.left = 10, fields.hotSpot.graphical.top = 10;
+    fields.hotSpot.graphical.right = 50, fields.hotSpot.graphical.bottom = 40;
+    fields.hotSpot.graphical.events = {{{qrvbuild::BeepAction(m_builder.Version())},
+                                        qrvbuild::eventkind::kKeyboard,
+                                        qrvbuild::KeyboardTriggerRecord('A')}};
+    // A face with a 20 x 10 picture at its top left corner.
+    WriteStatePicture(m_directory / "up.bmp", 0xFF0000, false);
+    fields.flags = 0x11 | QRVButton::kStatePictures;
+    fields.hotSpot.graphical.placement.drawMode = 0;
+    fields.up = {qrvbuild::kResourceObjectCategory, qrvbuild::kExternalResourceKind, 1};
+    qrvbuild::FolderBuilder& folder = qrvbuild::AddButton(AddPage(1), 1, fields);
+    qrvbuild::AddExternalResourceObject(folder, 1, {"up.bmp", 1, 2});
+    ObjectApp& app = Show();
+    QRVButton& button = Object<QRVButton>(1);
+    constexpr COLORREF kRed = RGB(255, 0, 0);
+    auto key = [&](uint32_t code, uint32_t key) {
+        app.View()->DispatchKeyAction(code, key, 0);
+        Repaint();
+    };
+    struct Probe {
+        int32_t x, y;
+        COLORREF up, down;
+    };
+    const Probe probes[] = {
+        {11, 25, kWhite, kBlack}, // left bevel
+        {48, 25, kBlack, kWhite}, // right bevel
+        {10, 10, kRed, kBlack},   // the picture's corner, moved away from the outline
+        {11, 11, kRed, kBlack},   // ... and the bevel
+        {12, 12, kRed, kRed},     // still under the picture
+        {30, 20, kGrey, kRed},    // its far corner moved onto the face
+        {31, 21, kGrey, kRed},    // ... two pixels on
+        {32, 22, kGrey, kGrey},   // beyond it
+    };
+    auto expectState = [&](bool down, const char* when) {
+        EXPECT_EQ(button.GetState(), down ? QRVButton::kDown : QRVButton::kUp) << when;
+        for (const Probe& probe : probes)
+            EXPECT_EQ(PagePixel(probe.x, probe.y), down ? probe.down : probe.up)
+                << when << " " << probe.x << "," << probe.y;
+    };
+    expectState(false, "at first");
+    key(QRVKeyboardObjectAction::kKeyDown, 'B');
+    expectState(false, "a key without an event");
+    key(QRVKeyboardObjectAction::kKeyDown, 'A');
+    expectState(true, "the answered key");
+    app.Tick();
+    EXPECT_EQ(m_harness.LogLinesOf("beep").size(), 1u) << "the key's event ran";
+    key(QRVKeyboardObjectAction::kKeyUp, 'B');
+    expectState(true, "another key released");
+    key(QRVKeyboardObjectAction::kKeyUp, 'A');
+    expectState(false, "the key released");
 }
 
 } // namespace

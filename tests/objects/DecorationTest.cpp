@@ -4,9 +4,12 @@
 
 #include "objects/QRVBackground.h"
 #include "objects/QRVBorder.h"
+#include "platform/WinCrt.h"
 #include "support/builder/DecorationWriters.h"
+#include "support/builder/ResourceWriters.h"
 
 #include <cstring>
+#include <set>
 
 namespace objecttest {
 namespace {
@@ -171,6 +174,119 @@ TEST_F(DecorationTest, BordersDrawTheirBandsRingsAndBevels) {
     EXPECT_EQ(PagePixel(98, 25), kWhite);
     EXPECT_EQ(PagePixel(50, 49), kWhite);
     EXPECT_EQ(PagePixel(50, 0), COLORREF(0));
+}
+
+// Borders that cut the mask do so in the surface of the object they lie in: outside their shape that
+// object lets the page show through. Each row puts one border over a fill object of the same rectangle.
+TEST_F(DecorationTest, RoundedAndShapedBordersCutTheMaskOfTheObjectTheyLieIn) {
+    struct Row {
+        const char* name;
+        uint8_t kind;
+        int16_t width, radius;
+        bool cornersCut;
+    };
+    const Row rows[] = {
+        {"line of width 0 with a radius", 1, 0, 10, true},
+        {"ellipse", 4, 1, 0, true},
+        {"graded of width 1 with a radius draws no ring", 3, 1, 5, false},
+        {"picture naming nothing", 5, 1, 0, false},
+    };
+    int32_t page = 0;
+    for (const Row& row : rows) {
+        qrvbuild::FolderBuilder& holder = AddFill(AddPage(++page), 1, At(0, 0, 100, 50));
+        qrvbuild::BorderFields border;
+        border.graphical = At(0, 0, 100, 50);
+        border.kind = row.kind, border.width = row.width, border.radius = row.radius;
+        border.colour1 = kRed, border.colour2 = kBlue;
+        border.picture = {qrvbuild::kResourceObjectCategory, qrvbuild::kExternalResourceKind, 99};
+        qrvbuild::AddBorder(holder, 2, border);
+    }
+    ObjectApp& app = Play();
+    const COLORREF fill = FillObject::ColourOf(1);
+    page = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(app.Goto(++page), 1);
+        Repaint();
+        const COLORREF corner = row.cornersCut ? kWhite : fill;
+        EXPECT_EQ(PagePixel(0, 0), corner);
+        EXPECT_EQ(PagePixel(1, 1), corner);
+        EXPECT_EQ(PagePixel(99, 49), corner);
+        EXPECT_EQ(PagePixel(50, 25), fill) << "inside the shape the object stays";
+        EXPECT_EQ(PagePixel(20, 25), fill);
+    }
+}
+
+// A translucent bevel tints strips that overlap at three corners; there the page is tinted twice, in
+// the order left, top, right, bottom. Tinting d with c at level 128 gives (c * 128 >> 8) + (d * 127 >> 8).
+TEST_F(DecorationTest, ATranslucentBevelTintsItsOverlappingCornersTwice) {
+    qrvbuild::BorderFields bevel;
+    bevel.graphical = At(0, 0, 100, 50);
+    bevel.kind = 100, bevel.width = 1, bevel.opacity = 128, bevel.colour1 = kRed, bevel.colour2 = kBlue;
+    qrvbuild::AddBorder(AddPage(1), 1, bevel);
+    Show();
+    const COLORREF redOnce = RGB(253, 126, 126), blueOnce = RGB(126, 126, 253);
+    EXPECT_EQ(PagePixel(0, 0), redOnce) << "only the left strip";
+    EXPECT_EQ(PagePixel(50, 0), redOnce);
+    EXPECT_EQ(PagePixel(0, 25), redOnce);
+    EXPECT_EQ(PagePixel(99, 25), blueOnce);
+    EXPECT_EQ(PagePixel(50, 49), blueOnce);
+    EXPECT_EQ(PagePixel(99, 0), RGB(125, 62, 189)) << "top, then right";
+    EXPECT_EQ(PagePixel(0, 49), RGB(125, 62, 189)) << "left, then bottom";
+    EXPECT_EQ(PagePixel(99, 49), RGB(62, 62, 252)) << "right, then bottom";
+    EXPECT_EQ(PagePixel(50, 25), kWhite);
+}
+
+// On a screen of 256 colours with a palette of 17 greys the gradient is dithered with the runtime's
+// random numbers: the same seed gives the same pixels, another seed others, and every row averages to
+// its level of the gradient.
+class PaletteGradientTest : public ObjectTest {
+protected:
+    PaletteGradientTest() : ObjectTest(8, 8, Greys()) {}
+    static std::vector<uint32_t> Greys() {
+        std::vector<uint32_t> greys;
+        for (uint32_t level = 0; level <= 255; level += 17)
+            greys.push_back(level * 0x010101);
+        return greys;
+    }
+    std::vector<COLORREF> Rows(std::initializer_list<int32_t> rows, unsigned seed) {
+        crt_srand(seed);
+        Object(1).Invalidate();
+        Repaint();
+        std::vector<COLORREF> pixels;
+        for (int32_t y : rows)
+            for (int32_t x = 0; x < kPageWidth; ++x)
+                pixels.push_back(PagePixel(x, y));
+        return pixels;
+    }
+};
+
+TEST_F(PaletteGradientTest, EightBitGradientsAreRepeatableWithASeedAndAverageToTheGradient) {
+    qrvbuild::BackgroundFields down;
+    down.graphical = At(0, 0, kPageWidth, kPageHeight);
+    down.kind = 2, down.colour = 0, down.secondColour = kWhite, down.direction = 0;
+    qrvbuild::AddBackground(AddPage(1), 1, down);
+    Show();
+    const auto rows = {20, 50, 80};
+    const std::vector<COLORREF> first = Rows(rows, 1);
+    EXPECT_EQ(Rows(rows, 1), first);
+    EXPECT_NE(Rows(rows, 7), first) << "the noise follows the seed";
+
+    size_t at = 0;
+    for (int32_t y : rows) {
+        std::set<int32_t> levels;
+        int32_t sum = 0;
+        for (int32_t x = 0; x < kPageWidth; ++x, ++at) {
+            const COLORREF pixel = first[at];
+            ASSERT_EQ(GetRValue(pixel), GetGValue(pixel));
+            ASSERT_EQ(GetRValue(pixel) % 17, 0) << "a colour of the palette";
+            levels.insert(GetRValue(pixel));
+            sum += GetRValue(pixel);
+        }
+        const int32_t level = 255 * y / kPageHeight;
+        EXPECT_NEAR(double(sum) / kPageWidth, level, 2.0) << "row " << y;
+        EXPECT_GE(levels.size(), 2u) << "row " << y << " is dithered";
+    }
 }
 
 TEST_F(DecorationTest, InnerRectangleClearsTheRoundedCorners) {

@@ -199,6 +199,13 @@ TEST_F(LayoutTest, AFrameMovesItsChildrenWithItAndLaysThemOutWhenResized) {
     EXPECT_NE(Layout().FindVerticalGuide(15), -1);
     EXPECT_EQ(late.GuideIndex(0), Layout().FindHorizontalGuide(35));
     EXPECT_EQ(late.GetBounds().GetWidth(), 10);
+
+    // Given a container rectangle directly, the frame lays its objects out for it and takes it as its
+    // bounds.
+    m_frame->SetContainerRect(QRVRect(0, 0, 100, 50));
+    EXPECT_EQ(m_frame->GetBounds(), QRVRect(0, 0, 100, 50));
+    EXPECT_EQ(fixed.GetBounds(), QRVRect(10, 10, 30, 20));
+    EXPECT_EQ(stretching.GetBounds(), QRVRect(50, 10, 90, 40));
 }
 
 TEST_F(LayoutTest, AFrameAnswersForItsObjectsAndHoldsGraphicalObjectsOnly) {
