@@ -663,7 +663,8 @@ const uint8_t* KRowSource::RowBlock(int32_t sy, int32_t rows, int32_t stride, bo
 
 void KPatternRows::SetSolid(const KBitmap& dst, uint32_t raw) {
     dst_ = &dst;
-    tile_.assign(1, raw);
+    tile_.clear();
+    solid_ = raw;
     width_ = height_ = 1;
     solidPixels_ = 0;
 }
@@ -675,6 +676,7 @@ void KPatternRows::SetTile(const KBitmap& dst, std::vector<uint32_t> tile, int32
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
     origin_ = origin;
+    solid_ = tile_.empty() ? 0 : tile_[0];
     solidPixels_ = 0;
 }
 
@@ -684,12 +686,17 @@ const uint8_t* KPatternRows::Fetch(int32_t y, int32_t x0, int32_t n) {
     if (width_ == 1 && height_ == 1) {
         // A solid colour: one row, filled once, serves every span.
         if (solidPixels_ < n) {
-            raw_.assign(static_cast<size_t>(n), tile_[0]);
-            work_.resize(need + 16);
-            StoreWorkRow(*dst_, raw_.data(), n, work_.data());
+            // One pixel stored, then the row doubled onto itself; the buffer needs no clearing first.
+            solidRow_ = std::make_unique_for_overwrite<uint8_t[]>(need + 16);
+            StoreWorkRow(*dst_, &solid_, 1, solidRow_.get());
+            for (size_t filled = bytes; filled < need;) {
+                const size_t more = std::min(filled, need - filled);
+                std::memcpy(solidRow_.get() + filled, solidRow_.get(), more);
+                filled += more;
+            }
             solidPixels_ = n;
         }
-        return work_.data();
+        return solidRow_.get();
     }
     const int32_t ty = (((y - origin_.y) % height_) + height_) % height_;
     const uint32_t* tileRow = tile_.data() + static_cast<size_t>(ty) * width_;
@@ -709,7 +716,7 @@ const uint8_t* KPatternRows::FetchBits(int32_t y, int32_t x0, int32_t n, int pha
     const size_t count = PackedBytes(phase, n);
     bits_.resize(count);
     if (width_ == 1 && height_ == 1) {
-        std::memset(bits_.data(), (tile_[0] & 1) ? 0xFF : 0, count);
+        std::memset(bits_.data(), (solid_ & 1) ? 0xFF : 0, count);
         return bits_.data();
     }
     PackBits(Fetch(y, x0, n), n, phase, bits_.data());
@@ -720,13 +727,13 @@ bool KPatternRows::SolidBits(bool& ones) const {
     if (width_ != 1 || height_ != 1 || !dst_)
         return false;
     if (dst_->bpp() == 1) {
-        ones = tile_[0] & 1;
+        ones = solid_ & 1;
         return true;
     }
     if (dst_->bpp() < 8)
         return false;
     uint8_t bytes[4];
-    StoreWorkRow(*dst_, tile_.data(), 1, bytes);
+    StoreWorkRow(*dst_, &solid_, 1, bytes);
     const int count = WorkBytes(*dst_);
     for (int i = 0; i < count; ++i)
         if (bytes[i] != bytes[0] || (bytes[i] != 0 && bytes[i] != 0xFF))

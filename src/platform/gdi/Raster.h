@@ -90,11 +90,13 @@ public:
 private:
     const KBitmap* dst_ = nullptr;
     std::vector<uint32_t> tile_;
+    uint32_t solid_ = 0; // the colour of a 1 x 1 tile
     int32_t width_ = 1, height_ = 1;
     POINT origin_;
     std::vector<uint32_t> raw_;
     std::vector<uint8_t> work_;
-    int32_t solidPixels_ = 0; // how much of work_ a solid colour already fills
+    std::unique_ptr<uint8_t[]> solidRow_;
+    int32_t solidPixels_ = 0; // how much of solidRow_ a solid colour already fills
     std::vector<uint8_t> bits_;
 };
 

@@ -181,6 +181,11 @@ KRegion KRegion::Combine(const KRegion& a, const KRegion& b, KRegionOp op) {
         return a.ClippedTo(b.Box());
     if (op == KRegionOp::And && a.IsRect())
         return b.ClippedTo(a.Box());
+    // Adding to nothing, or nothing to a region, is a copy: the strokes of a line start from nothing.
+    if (op == KRegionOp::Or && a.IsEmpty())
+        return b;
+    if (op == KRegionOp::Or && b.IsEmpty())
+        return a;
     std::vector<int32_t> ys;
     for (const KBand& band : a.bands_) {
         ys.push_back(band.top);

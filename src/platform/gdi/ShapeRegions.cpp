@@ -259,6 +259,21 @@ KLineSteps LineStepsInside(POINT a, POINT b, const RECT& box) {
     KLineSteps s;
     s.count = std::max(std::abs(dx), std::abs(dy));
     s.last = s.count;
+    if (dx == 0 || dy == 0) {
+        // Along a row or a column only the moving coordinate can leave the box: step i is i pixels from
+        // the start.
+        const bool across = dy == 0;
+        const int64_t fixed = across ? a.y : a.x, start = across ? a.x : a.y;
+        const int64_t lo = across ? box.left : box.top, hi = across ? box.right : box.bottom;
+        const bool rising = (across ? dx : dy) >= 0;
+        if (fixed < (across ? box.top : box.left) || fixed >= (across ? box.bottom : box.right)) {
+            s.last = s.first;
+            return s;
+        }
+        s.first = std::clamp<int64_t>(rising ? lo - start : start - hi + 1, 0, s.count);
+        s.last = std::clamp<int64_t>(rising ? hi - start : start - lo + 1, s.first, s.count);
+        return s;
+    }
     // Both coordinates move one way only along the line, so the steps inside form one run whose ends are
     // found by halving rather than by walking the whole line.
     auto firstStepWhere = [&](auto holds) {

@@ -93,6 +93,34 @@ TEST(Shapes, LineToLeavesOutItsEndPointAndMovesThere) {
     EXPECT_EQ(p.y, 3);
 }
 
+// Lines along a row or a column that run off the canvas, either way: the start pixel is drawn, the end
+// pixel is not, and a dotted pen counts its phase from the start.
+TEST(Shapes, RowAndColumnLinesCutByTheCanvasKeepTheirEnds) {
+    struct Case {
+        const char* name;
+        int style;
+        POINT from, to;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"leftwards across", PS_SOLID, {8, 0}, {-3, 0}, {"######", "......", "......"}},
+        {"leftwards inside", PS_SOLID, {4, 1}, {1, 1}, {"......", "..###.", "......"}},
+        {"rightwards from outside", PS_SOLID, {-5, 2}, {3, 2}, {"......", "......", "###..."}},
+        {"upwards from below", PS_SOLID, {2, 9}, {2, 1}, {"......", "......", "..#..."}},
+        {"downwards from above", PS_SOLID, {5, -4}, {5, 2}, {".....#", ".....#", "......"}},
+        {"above the canvas", PS_SOLID, {-2, -1}, {9, -1}, {"......", "......", "......"}},
+        {"beside the canvas", PS_SOLID, {6, -2}, {6, 5}, {"......", "......", "......"}},
+        {"dotted leftwards", PS_DOT, {8, 0}, {-1, 0}, {"###ooo", "......", "......"}},
+    };
+    for (const Case& k : cases) {
+        KCanvas c(6, 3, k.style);
+        SetBkColor(c.dc, kFill);
+        MoveToEx(c.dc, k.from.x, k.from.y, nullptr);
+        LineTo(c.dc, k.to.x, k.to.y);
+        EXPECT_EQ(c.Picture(), k.expected) << k.name;
+    }
+}
+
 TEST(Shapes, XorPenTwiceRestoresThePixels) {
     KCanvas c(6, 1);
     SetROP2(c.dc, R2_XORPEN);
