@@ -89,7 +89,7 @@ void AddFlyingPage(qrvbuild::FolderBuilder& page) {
 void AddCommandButton(qrvbuild::FolderBuilder& page, int32_t number, int32_t left, uint32_t action,
                       const char* symbol, uint32_t version) {
     qrvbuild::ButtonFields button;
-    button.hotSpot = At(left, 250, left + 60, 282);
+    button.hotSpot = At(left, 200, left + 60, 232);
     button.hotSpot.graphical.placement.drawMode = 3;
     button.flags = 0x13;
     button.up = {qrvbuild::kResourceObjectCategory, qrvbuild::kExternalResourceKind, kResource};
