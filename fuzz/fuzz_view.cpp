@@ -3,6 +3,7 @@
 // clicks, keys, wheel turns and resizes, then the normal shutdown.
 #include "foundation/QRVException.h"
 #include "player/QRVPlayerApp.h"
+#include "qrvfile/QRVFileException.h"
 #include "support/headless/Harness.h"
 
 #include <cstdint>
@@ -35,6 +36,9 @@ public:
             StartUpAndRunMainLoop(path);
         } catch (QRVNewFailException&) {
         } catch (QRVUserExitException&) {
+        } catch (const QRVFileException&) {
+            // A damaged record that no reader takes a default for ends the run, as the program's handler
+            // ends it.
         } catch (QRVException* failure) {
             delete failure;
         }
