@@ -137,6 +137,7 @@ TEST_F(AnimationTest, AnEmptyPathEndsAtOnceWithoutMovingTheObject) {
     EXPECT_FALSE(Controller().IsActive());
 }
 
+// The window follows the flight: nothing at its start, the object halfway at half time, then at home.
 TEST_F(AnimationTest, AFlyInFromTheLeftShowsTheObjectExactlyAtHome) {
     qrvbuild::GraphicalObjectFields fields;
     fields.showAnimation = {0, 9, 2};
@@ -146,13 +147,24 @@ TEST_F(AnimationTest, AFlyInFromTheLeftShowsTheObjectExactlyAtHome) {
     AddMoved(fields, QRVRect(80, 40, 120, 60), flyIn);
     Show();
     QRVGraphicalObject& object = Object(1);
+    // What the window shows at the object's home, halfway and near the left edge.
+    const COLORREF kObject = FillObject::ColourOf(1), kPage = RGB(255, 255, 255);
+    auto shows = [&](COLORREF home, COLORREF halfway, COLORREF edge) {
+        Repaint();
+        EXPECT_EQ(PagePixel(100, 50), home);
+        EXPECT_EQ(PagePixel(40, 50), halfway);
+        EXPECT_EQ(PagePixel(2, 50), edge);
+    };
     EXPECT_TRUE(object.IsShowInProgress());
     EXPECT_EQ(Text(Bounds()), "-40 40 0 60") << "just outside the left edge";
+    shows(kPage, kPage, kPage);
     Run(500);
     EXPECT_EQ(Text(Bounds()), "20 40 60 60");
+    shows(kPage, kObject, kPage);
     EXPECT_EQ(Beeps(), 0u) << "the auto-start event waits for the end of the show";
     Run(600);
     EXPECT_EQ(Text(Bounds()), "80 40 120 60");
+    shows(kObject, kPage, kPage);
     EXPECT_FALSE(object.IsShowInProgress());
     EXPECT_EQ(Beeps(), 1u);
 }
