@@ -1,6 +1,6 @@
 // Texts as input fields: the typed-character filters and maximum length, case flags, Enter and Tab with
 // the focus walk and the key-13 trigger, deleting at the ends, the clipboard (filtered paste, a clipboard
-// that cannot open), storing into the bound variable, the 803 reload and the platform caret.
+// that cannot open), storing into the bound variable, the 803 reload, the platform caret, and a printed copy.
 #include "ObjectTestSupport.h"
 
 #include "events/QRVNoticeActions.h"
@@ -8,9 +8,14 @@
 #include "objects/QRVText.h"
 #include "platform/WinMemory.h"
 #include "platform/WinUser.h"
+#include "player/QRVPrinterView.h"
+#include "render/QRVGraphicsContext.h"
+#include "render/QRVScreenBuffer.h"
+#include "support/builder/DecorationWriters.h"
 #include "support/builder/EventRecords.h"
 #include "support/builder/TextObjectWriters.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace objecttest {
@@ -263,6 +268,61 @@ TEST_F(TextInputTest, LeavingStoresTheValueAndAChangedVariableReloadsTheFieldKee
     EXPECT_EQ(Contents(field), "wx!yz");
     EXPECT_EQ(m_app->Goto(2), 1); // leaving the page stores
     EXPECT_EQ(Variable("NAME"), "wx!yz");
+}
+
+// Printing renders a copy of the page in a view that is no screen view: the copy shows what the screen
+// shows (the border's margins, the typed value, the reference to it) and leaves the focus and the caret on
+// the screen.
+TEST_F(TextInputTest, APrintedCopyShowsTheSameTextAndLeavesFocusAndCaretOnTheScreen) {
+    qrvbuild::FolderBuilder& page = AddPage(1);
+    qrvbuild::TextObjectFields fields = Field(0xE | 0x80 | 0x400, 10, 10, 190, 40); // focus when shown
+    qrvbuild::FolderBuilder& field = qrvbuild::AddTextObject(page, 1, fields);
+    qrvbuild::BorderFields border;
+    border.graphical.left = 10, border.graphical.top = 10, border.graphical.right = 190,
+    border.graphical.bottom = 40;
+    border.kind = 1, border.width = 3, border.colour1 = 0;
+    qrvbuild::AddBorder(field, 2, border);
+    qrvbuild::TextObjectFields greeting = Field(0, 10, 50, 190, 90);
+    greeting.inputFlags = 0;
+    qrvbuild::RtfParagraph line;
+    qrvbuild::RtfRun reference("[NAME]");
+    reference.tagIds = {0xFFFFFFFFu};
+    line.runs = {qrvbuild::RtfRun("Hello, "), reference};
+    greeting.rtf = qrvbuild::RtfDocument({line});
+    qrvbuild::AddTextObject(page, 3, greeting);
+    Show();
+    ASSERT_EQ(m_app->View()->GetFocusObject(), &Field1());
+    Type(1, "Ada");
+    Repaint();
+    POINT caret{0, 0};
+    ASSERT_TRUE(GetCaretPos(&caret));
+
+    QRVPrinterView printer;
+    ASSERT_TRUE(printer.CreateViewWindow(HINSTANCE(), QRVRect(0, 0, 200, 100)));
+    QRVPage* shown = m_app->GetPublication()->FindPage(m_app->View()->GetCurrentPageCode());
+    ASSERT_TRUE(shown->ShowInView(printer, true));
+    printer.Render();
+    EXPECT_EQ(m_app->View()->GetFocusObject(), &Field1()) << "the screen keeps the focus";
+    POINT after{0, 0};
+    ASSERT_TRUE(GetCaretPos(&after)) << "and its caret";
+    EXPECT_EQ(after.x, caret.x);
+    EXPECT_EQ(after.y, caret.y);
+
+    Repaint();
+    HDC printed = printer.GetScreenBuffer()->GetContext()->GetMainDC();
+    const POINT offset = m_app->View()->GetOffset();
+    int32_t inked = 0;
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            if (y >= caret.y - offset.y - 1 && std::abs(x - (caret.x - offset.x)) <= 2 && y < 40)
+                continue; // the screen's caret
+            const COLORREF screen = PagePixel(x, y);
+            ASSERT_EQ(GetPixel(printed, x, y), screen) << x << "," << y;
+            inked += screen != RGB(255, 255, 255);
+        }
+    EXPECT_GT(inked, 100) << "border, field and greeting show";
+    shown->ReleaseFromView(printer);
+    EXPECT_EQ(m_app->View()->GetFocusObject(), &Field1());
 }
 
 } // namespace

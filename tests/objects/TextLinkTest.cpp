@@ -20,6 +20,8 @@ protected:
         fields.hotSpot.graphical.left = 0, fields.hotSpot.graphical.top = 0;
         fields.hotSpot.graphical.right = 200, fields.hotSpot.graphical.bottom = 40;
         fields.hotSpot.graphical.verticalMode = 1;
+        fields.hotSpot.cursor = {"%7F89", -1, 1};        // the hand
+        fields.hotSpot.pressedCursor = {"%7F03", -1, 1}; // the cross
         qrvbuild::RtfParagraph line;
         line.runs.push_back(qrvbuild::RtfRun("Go "));
         qrvbuild::RtfRun here("here");
@@ -122,6 +124,23 @@ TEST_F(TextLinkTest, EachLinkShowsTheStyleOfItsStateAndARightClickFiresEveryLink
     Pointer(1, 5, 2, 2); // on the plain "Go"
     Settle();
     EXPECT_EQ(Beeps(), beeps + 2) << "the right-down trigger of both links";
+}
+
+// The view's pointer moves send each object the move and then the cursor refresh (22).
+TEST_F(TextLinkTest, TheCursorIsThePressedOneOverALinkAndTheNormalOneElsewhereInTheText) {
+    QRVText& text = ShowLinks();
+    const POINT here = At(text, 3, 7), plain = At(text, 0, 2);
+    const HCURSOR hand = LoadCursorA(HINSTANCE(), IDC_HAND), cross = LoadCursorA(HINSTANCE(), IDC_CROSS);
+    QRVRunView& view = *m_app->View();
+    view.DispatchMouseMove(here);
+    EXPECT_EQ(GetCursor(), cross) << "over the link";
+    view.DispatchMouseMove(plain);
+    EXPECT_EQ(GetCursor(), hand) << "off it";
+    view.DispatchMouseMove(POINT{here.x + 1, here.y});
+    ASSERT_EQ(GetCursor(), cross);
+    EXPECT_TRUE(Pointer(1, 22, 300, 300)) << "outside the text the action is taken";
+    Repaint();
+    EXPECT_EQ(GetCursor(), cross) << "and the cursor left alone";
 }
 
 } // namespace

@@ -441,6 +441,20 @@ TEST_F(TextScrollTest, EnteringAndEveryScrollTellTheScrollBarItsPositionAndPropo
     EXPECT_EQ(ScrollY(), 0);
 }
 
+TEST_F(TextScrollTest, HidingAndShowingTheTextHidesAndShowsItsScrollBar) {
+    QRVText& text = ShowLongText();
+    QRVGraphicalObject& bar = Object(2);
+    ASSERT_TRUE(bar.IsVisible());
+    SendCode(1, 13);
+    EXPECT_FALSE(text.IsVisible());
+    Run(10);
+    EXPECT_FALSE(bar.IsVisible());
+    SendCode(1, 12);
+    Run(10);
+    EXPECT_TRUE(text.IsVisible());
+    EXPECT_TRUE(bar.IsVisible());
+}
+
 TEST_F(TextScrollTest, TheScrollBarsPositionScrollsByTheFractionOfTheRangeHeldInsideIt) {
     QRVText& text = ShowLongText();
     const int32_t range = text.GetTextHeight() - 100;
