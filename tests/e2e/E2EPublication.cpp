@@ -67,7 +67,8 @@ long TimeOfLine(const std::string& line) {
 
 bool Publication::Write(const std::string& path) const {
     qrvbuild::PublicationBuilder builder(kFileVersion);
-    qrvbuild::FolderBuilder& publication = qrvbuild::AddPublicationFolder(builder.Root(), 24, {}, {}, containerLibrary);
+    qrvbuild::FolderBuilder& publication =
+        qrvbuild::AddPublicationFolder(builder.Root(), 24, {}, {}, containerLibrary);
     qrvbuild::AddPublicationProperties(publication, properties,
                                        qrvbuild::PublicationPropertiesData(properties));
     for (const Chapter& chapter : chapters) {
@@ -192,10 +193,20 @@ long LastTime(const PlayerRun& run) {
 }
 
 uint32_t ShotPixel(const std::string& pngPath, int x, int y) {
-    KSurface shot;
-    if (!ReadSurfacePng(pngPath, shot) || x < 0 || y < 0 || x >= shot.width || y >= shot.height)
+    return Shot(pngPath).Pixel(x, y);
+}
+
+Shot::Shot(const std::string& pngPath) : m_Surface(std::make_unique<KSurface>()) {
+    if (!ReadSurfacePng(pngPath, *m_Surface))
+        m_Surface.reset();
+}
+
+Shot::~Shot() = default;
+
+uint32_t Shot::Pixel(int x, int y) const {
+    if (!m_Surface || x < 0 || y < 0 || x >= m_Surface->width || y >= m_Surface->height)
         return 0xFFFFFFFFu;
-    const uint8_t* pixel = shot.Row(y) + x * 3;
+    const uint8_t* pixel = m_Surface->Row(y) + x * 3;
     return uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
 }
 

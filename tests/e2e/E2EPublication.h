@@ -13,8 +13,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct KSurface;
 
 namespace e2e {
 
@@ -110,6 +113,18 @@ long LastTime(const PlayerRun& run);
 
 // 0x00bbggrr of a shot's pixel, 0xFFFFFFFF when the shot cannot be read or the pixel lies outside it.
 uint32_t ShotPixel(const std::string& pngPath, int x, int y);
+
+// A shot read once, for looking at many of its pixels.
+class Shot {
+public:
+    explicit Shot(const std::string& pngPath);
+    ~Shot();
+    // As ShotPixel.
+    uint32_t Pixel(int x, int y) const;
+
+private:
+    std::unique_ptr<KSurface> m_Surface;
+};
 
 // A directory of its own for each test, the publication written into it and played by the program.
 class PlayerTest : public ::testing::Test {
