@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path directory = std::filesystem::path(argv[1]).parent_path();
     if (!qrvdemo::WriteDemoPictureFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoFormatFiles(directory.empty() ? "." : directory.string()) ||
-        !qrvdemo::WriteDemoTextFont(directory.empty() ? "." : directory.string()) ||
+        !qrvdemo::WriteDemoTextFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoObjectFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoMotionFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoVideoFiles(directory.empty() ? "." : directory.string()) ||
