@@ -159,7 +159,7 @@ public:
         if (temporary.empty())
             return false;
         pages_.push_back(temporary);
-        return WriteSurfacePng(temporary, page);
+        return WriteSurfacePng(temporary, page, true);
     }
     bool Finish(std::string& file) override {
         bool ok = true;

@@ -60,12 +60,11 @@ int PrintPages(HDC dc, const char* name, int pages) {
         return 0;
     for (int i = 0; i < pages; ++i) {
         StartPage(dc);
-        if (i == 0) {
-            RECT r{10, 20, 30, 40};
-            HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-            FillRect(dc, &r, red);
-            DeleteObject(red);
-        }
+        // A red square on the first page, a grey one beside its place on the others.
+        RECT r = i == 0 ? RECT{10, 20, 30, 40} : RECT{50, 20, 70, 40};
+        HBRUSH brush = CreateSolidBrush(i == 0 ? RGB(255, 0, 0) : RGB(128, 128, 128));
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
         EndPage(dc);
     }
     return EndDoc(dc);
@@ -169,6 +168,9 @@ TEST(PngPrinter, WritesEachPageRasterWhiteAtEveryStart) {
     EXPECT_EQ(pixel(first, 29, 39), 0xFF0000);
     EXPECT_EQ(pixel(first, 30, 40), 0xFFFFFF);
     EXPECT_EQ(pixel(second, 10, 20), 0xFFFFFF);
+    // A page of greys only (written as greyscale) keeps its pixels too.
+    EXPECT_EQ(pixel(second, 50, 20), 0x808080);
+    EXPECT_EQ(pixel(second, 70, 40), 0xFFFFFF);
 }
 
 TEST(Printer, AbortedOrUnfinishedDocumentsLeaveNothing) {

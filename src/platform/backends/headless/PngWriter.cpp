@@ -13,16 +13,18 @@ struct KFileCloser {
 };
 using KFile = std::unique_ptr<FILE, KFileCloser>;
 
-} // namespace
+bool IsGrey(const KSurface& surface) {
+    for (int32_t y = 0; y < surface.height; ++y) {
+        const uint8_t* p = surface.Row(y);
+        for (int32_t x = 0; x < surface.width; ++x, p += 3)
+            if (p[0] != p[1] || p[1] != p[2])
+                return false;
+    }
+    return true;
+}
 
-bool WriteSurfacePng(const std::string& path, const KSurface& surface) {
-    if (surface.width <= 0 || surface.height <= 0) {
-        return false;
-    }
-    KFile file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        return false;
-    }
+// Writes the rows as greyscale (one byte a pixel, the blue of each grey) or RGB; false on a libpng error.
+bool WriteRows(FILE* file, const KSurface& surface, const bool& grey) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -34,10 +36,10 @@ bool WriteSurfacePng(const std::string& path, const KSurface& surface) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width), static_cast<png_uint_32>(surface.height),
-                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 8, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // Shots and printed pages are flat colours mostly: the fastest compression packs them well, and a
     // page of a printer (2480 x 3508) is written in a fraction of the time the default takes.
     png_set_compression_level(png, 1);
@@ -45,16 +47,35 @@ bool WriteSurfacePng(const std::string& path, const KSurface& surface) {
     png_write_info(png, info);
     for (int32_t y = 0; y < surface.height; ++y) {
         const uint8_t* src = surface.Row(y);
-        for (int32_t x = 0; x < surface.width; ++x) {
-            row[x * 3 + 0] = src[x * 3 + 2];
-            row[x * 3 + 1] = src[x * 3 + 1];
-            row[x * 3 + 2] = src[x * 3 + 0];
+        if (grey) {
+            for (int32_t x = 0; x < surface.width; ++x)
+                row[x] = src[x * 3];
+        } else {
+            for (int32_t x = 0; x < surface.width; ++x) {
+                row[x * 3 + 0] = src[x * 3 + 2];
+                row[x * 3 + 1] = src[x * 3 + 1];
+                row[x * 3 + 2] = src[x * 3 + 0];
+            }
         }
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fflush(file.get()) == 0;
+    return true;
+}
+
+} // namespace
+
+bool WriteSurfacePng(const std::string& path, const KSurface& surface, bool allowGrey) {
+    if (surface.width <= 0 || surface.height <= 0) {
+        return false;
+    }
+    KFile file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        return false;
+    }
+    const bool grey = allowGrey && IsGrey(surface);
+    return WriteRows(file.get(), surface, grey) && std::fflush(file.get()) == 0;
 }
 
 bool ReadSurfacePng(const std::string& path, KSurface& surface) {
