@@ -1,9 +1,10 @@
 // qrvdemo OUT: writes the demo publication to OUT, and beside it its cursor, demo.cur, and its pictures.
 #include "qrvdemo/DemoCursor.h"
-#include "qrvdemo/DemoObjects.h"
 #include "qrvdemo/DemoMotion.h"
+#include "qrvdemo/DemoObjects.h"
 #include "qrvdemo/DemoPictureFormats.h"
 #include "qrvdemo/DemoPictures.h"
+#include "qrvdemo/DemoPrint.h"
 #include "qrvdemo/DemoSound.h"
 #include "qrvdemo/DemoText.h"
 #include "qrvdemo/DemoVideo.h"
@@ -119,6 +120,10 @@ int main(int argc, char** argv) {
         qrvdemo::PrintRequest({0, 4, 7}, 0, "", 400, builder.Version()));
     score.firstPage.events.front().actions.push_back(
         qrvdemo::PrintRequest({0, 4, 7}, 0x10000000u, "score.txt", 500, builder.Version()));
+    // Its "Print" button asks: this page or every page of the demo.
+    score.addPageObjects = [](qrvbuild::PublicationBuilder& b, qrvbuild::FolderBuilder& page, size_t) {
+        qrvdemo::AddDemoPrintButton(page, 3, 7, b.Version());
+    };
     // Chapters of their own files come between the Transitions and the Score, each on page numbers of
     // its own.
     fields.chapters = {welcome,
@@ -169,7 +174,8 @@ int main(int argc, char** argv) {
         !qrvdemo::WriteDemoMotionFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoVideoFiles(directory.empty() ? "." : directory.string()) ||
         !qrvdemo::WriteDemoSoundFiles(directory.empty() ? "." : directory.string()) ||
-        !qrvdemo::WriteDemoWebFiles(directory.empty() ? "." : directory.string())) {
+        !qrvdemo::WriteDemoWebFiles(directory.empty() ? "." : directory.string()) ||
+        !qrvdemo::WriteDemoPrintFiles(directory.empty() ? "." : directory.string())) {
         std::fprintf(stderr, "qrvdemo: cannot write the picture, font, video and sound files beside %s\n", argv[1]);
         return 1;
     }
