@@ -104,6 +104,9 @@ void QRVPrinter::PumpMessages() {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    // The view whose picture is printed may have closed meanwhile: the job ends with it.
+    if (!m_SourceViewCode.IsNone() && !SourceWindow() && m_Player)
+        m_Player->ClearPrintingFlag();
 }
 
 HWND QRVPrinter::SourceWindow() const {
@@ -295,7 +298,8 @@ bool QRVPrinter::PrintAllPages() {
         // Pages of chapters the held password does not open are left out, asking nothing during the job;
         // the page the action named prints all the same.
         QRVPage* next = publication->FindNextPage(code);
-        if (page != named && page->GetChapter() && !publication->HeldPasswordGrants(page->GetChapter()->GetCode())) {
+        if (page != named && page->GetChapter() &&
+            !publication->HeldPasswordGrants(page->GetChapter()->GetCode())) {
             code = next ? next->GetCode() : QRVObjectCode::None();
             continue;
         }

@@ -65,7 +65,8 @@ private:
     void CancelJob();
     // Ends the job's printer view, picture and device context.
     void ReleaseJob();
-    // Dispatches every waiting message; a quit ends the job as cancelled and is posted again.
+    // Dispatches every waiting message; a quit, or the close of the view whose picture is printed, ends
+    // the job as cancelled (the quit is posted again).
     void PumpMessages();
     bool StillPrinting() const;
     int ScreenDpi(int index) const;

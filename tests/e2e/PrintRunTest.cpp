@@ -176,4 +176,37 @@ TEST_F(PrintRunTest, AQuitDuringAJobEndsItAndThenTheRun) {
     EXPECT_LT(e2e::LastTime(m_Run), job.shown + 100) << "the run ends right after the job";
 }
 
+TEST_F(PrintRunTest, AViewThatClosesWhileItsPictureIsPrintedCancelsTheJob) {
+    // The main window's page opens a chapter in a window of its own, whose page prints the window's
+    // picture (bit 24) showing the Printing dialog (bit 30).
+    e2e::Publication publication;
+    publication.properties.fullScreen = false;
+    publication.chapters = {
+        {1, false, "Main", {e2e::ColouredPage(1, 0x00FF0000, {{{e2e::Goto(e2e::PageCode(2), 100)}, {}}})}},
+        {3,
+         true,
+         "Own",
+         {e2e::ColouredPage(2, 0x0000FF00, {{{e2e::Print({0, 4, 2}, 0x41000000u, 500)}, {}}})}}};
+    Play(publication, "4000 end\n");
+    ASSERT_EQ(m_Run.exitStatus, 0);
+    const FirstJob job = FirstJobOf(m_Run);
+    ASSERT_GE(job.shown, 0);
+    ASSERT_EQ(FilesPrinted(), 1u) << "left open, the window's picture prints";
+    int window = -1;
+    for (const std::string& line : e2e::LinesOf(m_Run, "window_show"))
+        if (line.find("\"title\":\"Own\"") != std::string::npos)
+            std::sscanf(line.c_str() + line.find("\"index\":"), "\"index\":%d", &window);
+    ASSERT_GE(window, 0);
+
+    fs::remove_all(Folder());
+    // Closed in the job's second pump, with the page started.
+    Play(publication, std::to_string(job.shown + 1) + " close " + std::to_string(window) + "\n4000 end\n");
+    ASSERT_EQ(m_Run.exitStatus, 0);
+    const std::vector<std::string> ends = e2e::LinesOf(m_Run, "print_end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_NE(ends[0].find("\"aborted\":true"), std::string::npos) << ends[0];
+    EXPECT_EQ(FilesPrinted(), 0u);
+    EXPECT_EQ(e2e::LinesOf(m_Run, "quit").size(), 1u) << "the main window plays on";
+}
+
 } // namespace
