@@ -90,6 +90,8 @@ public:
     QRVPage* Page(int32_t number) { return GetPublication()->FindPage(QRVObjectCode(0, 4, number)); }
     // A tick as the main loop delivers it after a message.
     void Tick() { OnTimerTick(timeGetTime()); }
+    // The hidden window whose timer drains the event queue while a modal loop or a job runs.
+    using QRVPlayer::CreateTimerWindow;
 };
 
 // One publication file of one chapter (0,2,1) whose pages the test adds, and the application that

@@ -197,4 +197,50 @@ TEST_F(TextPrinterTest, TheFirstOptionCutsTheFolderAndLooksBesideThePublication)
     EXPECT_EQ(Printed(), std::vector<std::string>{"Quorvane - text file 1.png"});
 }
 
+TEST_F(TextPrinterTest, RequestsDeliveredDuringAJobPrintAfterItInOrder) {
+    // A small sheet of a few lines: the long file takes some 60 pages, longer than the timer window's
+    // period.
+    KPrinterSpec spec = DefaultPrinter();
+    spec.dpiX = spec.dpiY = 96;
+    spec.width = spec.physicalWidth = 200;
+    spec.height = spec.physicalHeight = 400;
+    SetDefaultPrinterForTesting(spec);
+    AddPage(1);
+    PageApp& app = Play();
+    app.CreateTimerWindow(HINSTANCE());
+    {
+        std::ofstream text(::testing::TempDir() + "/long.txt");
+        for (int i = 0; i < 900; ++i)
+            text << "Line " << i << "\n";
+        std::ofstream(::testing::TempDir() + "/short.txt") << "A few words\n";
+    }
+    // A page and the short file wait in the event queue; the timer window's tick inside the job's
+    // message pumps delivers them.
+    auto request = [](uint32_t flags, const char* file) {
+        auto* action = new QRVPrinterAction();
+        action->SetTarget(QRVObjectCode(0, 0, 12));
+        action->SetActionCode(QRVPrinter::kPrintAction);
+        action->m_printFlags = flags;
+        action->m_printPageCode = QRVObjectCode(0, 4, 1);
+        action->m_textFileName = QRVString(file);
+        action->m_secondOption = 1;
+        return action;
+    };
+    app.PostDelayedAction(0, request(0, ""), nullptr);
+    app.PostDelayedAction(0, request(QRVPrinter::kTextFile, "short.txt"), nullptr);
+    ASSERT_TRUE(PrintText("long.txt", 0, 1));
+    ASSERT_TRUE(Boxes().empty());
+    const std::vector<std::string> printed = Printed();
+    EXPECT_NE(std::find(printed.begin(), printed.end(), "Quorvane page 1.png"), printed.end())
+        << "all three printed before the first request returned";
+    std::vector<std::string> jobs;
+    for (const std::string& line : m_harness.LogLines()) {
+        if (line.find("\"ev\":\"print_start\"") != std::string::npos)
+            jobs.push_back(line.find("text file") != std::string::npos ? "start text" : "start page");
+        if (line.find("\"ev\":\"print_end\"") != std::string::npos)
+            jobs.push_back(line.find("\"aborted\":false") != std::string::npos ? "end" : "aborted");
+    }
+    EXPECT_EQ(jobs, (std::vector<std::string>{"start text", "end", "start page", "end", "start text", "end"}));
+}
+
 } // namespace
