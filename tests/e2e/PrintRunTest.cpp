@@ -28,8 +28,9 @@ protected:
         return n;
     }
     // Four pages in three chapters, the second locked to the password the run starts with; the first page
-    // prints with the flags half a second after it shows.
-    e2e::Publication FourPages(uint32_t flags) const {
+    // prints with the flags half a second after it shows, and with thenPlain once more with flags 0 at
+    // 2.5 seconds.
+    e2e::Publication FourPages(uint32_t flags, bool thenPlain = false) const {
         e2e::Publication publication;
         publication.properties.fullScreen = false;
         publication.properties.hasPasswords = true;
@@ -39,7 +40,12 @@ protected:
             {1,
              false,
              "Open",
-             {e2e::ColouredPage(1, 0x00FF0000, {{{e2e::Print({0, 4, 1}, flags, 500)}, {}}}),
+             {e2e::ColouredPage(
+                  1, 0x00FF0000,
+                  {{thenPlain ? std::vector<qrvbuild::PageAction>{e2e::Print({0, 4, 1}, flags, 500),
+                                                                  e2e::Print({0, 4, 1}, 0, 2500)}
+                              : std::vector<qrvbuild::PageAction>{e2e::Print({0, 4, 1}, flags, 500)},
+                    {}}}),
               e2e::ColouredPage(2, 0x0000FF00)}},
             {2, false, "Locked", {e2e::ColouredPage(3, 0x000000FF)}},
             {3, false, "Open too", {e2e::ColouredPage(4, 0x00FFFF00)}},
@@ -50,12 +56,15 @@ protected:
 
 TEST_F(PrintRunTest, AllFromThePrintDialogPrintsEveryPageTheHeldPasswordOpens) {
     // The start-up password, then in the Print dialog: Tab to "Selection", Down to "All", Enter.
-    Play(FourPages(0x20000000u), "100 type gold\n200 answer OK\n1500 key TAB\n1600 key DOWN\n"
-                                 "1700 key RETURN\n4000 end\n");
+    Play(FourPages(0x20000000u, true), "100 type gold\n200 answer OK\n1500 key TAB\n1600 key DOWN\n"
+                                       "1700 key RETURN\n4000 end\n");
     ASSERT_EQ(m_Run.exitStatus, 0);
-    EXPECT_EQ(e2e::LinesOf(m_Run, "print_page").size(), 3u)
+    const std::vector<std::string> ends = e2e::LinesOf(m_Run, "print_end");
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_NE(ends[0].find("\"pages\":3"), std::string::npos)
         << "pages 1, 2 and 4; the locked chapter left out";
-    EXPECT_EQ(FilesPrinted(), 3u);
+    EXPECT_NE(ends[1].find("\"pages\":1"), std::string::npos) << "the next request prints its page alone";
+    EXPECT_EQ(FilesPrinted(), 4u);
     bool printingShown = false;
     for (const std::string& line : m_Run.logLines)
         printingShown |=

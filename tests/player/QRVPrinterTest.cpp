@@ -240,7 +240,8 @@ TEST_F(TextPrinterTest, RequestsDeliveredDuringAJobPrintAfterItInOrder) {
         if (line.find("\"ev\":\"print_end\"") != std::string::npos)
             jobs.push_back(line.find("\"aborted\":false") != std::string::npos ? "end" : "aborted");
     }
-    EXPECT_EQ(jobs, (std::vector<std::string>{"start text", "end", "start page", "end", "start text", "end"}));
+    EXPECT_EQ(jobs,
+              (std::vector<std::string>{"start text", "end", "start page", "end", "start text", "end"}));
 }
 
 } // namespace
