@@ -116,6 +116,26 @@ TEST_F(MciVideoTest, PositionsCountFramesUntilTheTimeFormatIsMilliseconds) {
     EXPECT_NEAR(double(status.dwReturn), 2000.0, 1.0);
 }
 
+TEST_F(MciVideoTest, TheTimeFormatIsFramesOrMillisecondsAndNoDiscFormat) {
+    MCIDEVICEID device = 0;
+    ASSERT_EQ(OpenElement(film, device), 0u);
+    MCI_SET_PARMS set{};
+    for (DWORD refused : {DWORD(MCI_FORMAT_MSF), DWORD(MCI_FORMAT_TMSF)}) {
+        set.dwTimeFormat = refused;
+        EXPECT_EQ(Send(device, MCI_SET, MCI_SET_TIME_FORMAT, &set), MCIERR_BAD_TIME_FORMAT) << refused;
+    }
+    MCI_STATUS_PARMS status{};
+    status.dwItem = MCI_STATUS_TIME_FORMAT;
+    ASSERT_EQ(Send(device, MCI_STATUS, MCI_STATUS_ITEM, &status), 0u);
+    EXPECT_EQ(status.dwReturn, DWORD(MCI_FORMAT_FRAMES)) << "a refused format leaves the one before";
+    set.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
+    ASSERT_EQ(Send(device, MCI_SET, MCI_SET_TIME_FORMAT, &set), 0u);
+    set.dwTimeFormat = MCI_FORMAT_FRAMES;
+    ASSERT_EQ(Send(device, MCI_SET, MCI_SET_TIME_FORMAT, &set), 0u);
+    ASSERT_EQ(Send(device, MCI_STATUS, MCI_STATUS_ITEM, &status), 0u);
+    EXPECT_EQ(status.dwReturn, DWORD(MCI_FORMAT_FRAMES));
+}
+
 TEST_F(MciVideoTest, AFrameGivenInFramesIsTheOneShownAndReportedBack) {
     MCIDEVICEID device = 0;
     ASSERT_EQ(OpenElement(film, device), 0u);
