@@ -114,12 +114,13 @@ bool WriteDemoVideoFiles(const std::string& directory) {
 }
 
 void AddDemoVideo(qrvbuild::PublicationBuilder& builder, qrvbuild::FolderBuilder& page, size_t index) {
-    // The film's 4:3 fits the rectangle's height, centred; the animation stretches over all of it.
+    // Above the page turners, which a device's child window would cover. The film's 4:3 fits the
+    // rectangle's height, centred; the animation (16:10, as the rectangle) stretches over all of it.
     qrvbuild::VideoObjectFields video;
     video.hotSpot.graphical.left = 20;
-    video.hotSpot.graphical.top = 30;
+    video.hotSpot.graphical.top = 20;
     video.hotSpot.graphical.right = 380;
-    video.hotSpot.graphical.bottom = 270;
+    video.hotSpot.graphical.bottom = 245;
     if (index == 0) {
         // Decoded, stretched into the page keeping its proportions, clocked by its sound; its end moves on.
         video.flags = kPlayWhenShown | kStretched | kKeepAspect;
