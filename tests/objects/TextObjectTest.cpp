@@ -196,6 +196,44 @@ TEST_F(TextObjectTest, ABorderChildSetsTheMarginsAndTheTextStaysInside) {
             ASSERT_NE(PagePixel(x, y), RGB(200, 0, 0)) << x << "," << y;
 }
 
+// Text flag 0x1 lets a line that the object's bottom cuts show its upper part; without it the line is
+// left out.
+TEST_F(TextObjectTest, APartialLineShowsOnlyWithItsFlag) {
+    for (int32_t page = 1; page <= 2; ++page) {
+        qrvbuild::TextObjectFields fields = Fields(10, 10, 190, 90);
+        qrvbuild::RtfRun run("Line", "Arial", 12);
+        run.colour = RGB(0, 0, 160);
+        std::vector<qrvbuild::RtfParagraph> lines;
+        for (int i = 0; i < 8; ++i) {
+            qrvbuild::RtfParagraph line;
+            line.runs = {run};
+            lines.push_back(line);
+        }
+        fields.rtf = qrvbuild::RtfDocument(lines);
+        fields.textFlags = page == 1 ? 0x1 : 0;
+        qrvbuild::AddTextObject(AddPage(page), 1, fields);
+    }
+    Play();
+    int32_t cut = -1; // the first line the bottom cuts, the same on both pages
+    std::vector<bool> inked;
+    for (int32_t page = 1; page <= 2; ++page) {
+        ASSERT_EQ(m_app->Goto(page), 1);
+        QRVText& text = Text();
+        text.GetTextHeight();
+        for (int32_t i = 0; i < text.GetLineCount() && cut < 0; ++i)
+            if (10 + text.GetLineTop(i + 1) > 90)
+                cut = i;
+        ASSERT_GT(cut, 0);
+        ASSERT_LT(10 + text.GetLineTop(cut), 90 - 4) << "enough of the line shows to hold ink";
+        inked.push_back(ShowsColour(RGB(0, 0, 160), 10, 10 + text.GetLineTop(cut), 190, 90));
+        EXPECT_TRUE(
+            ShowsColour(RGB(0, 0, 160), 10, 10 + text.GetLineTop(cut - 1), 190, 10 + text.GetLineTop(cut)))
+            << "the whole line above shows (page " << page << ")";
+    }
+    EXPECT_TRUE(inked[0]) << "with the flag the cut line's top shows";
+    EXPECT_FALSE(inked[1]) << "without it nothing of the cut line";
+}
+
 TEST_F(TextObjectTest, TheHeightForAWidthIsTheTextsHeightPlusTheMargins) {
     qrvbuild::TextObjectFields fields = Fields(0, 0, 200, 40);
     fields.rtf = qrvbuild::RtfDocument({Paragraph("one two three four five six seven eight nine ten")});
