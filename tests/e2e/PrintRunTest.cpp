@@ -3,6 +3,7 @@
 // job that the Printing dialog's Cancel or a quit ends while it runs.
 #include "e2e/E2EPublication.h"
 #include "platform/backends/headless/PngWriter.h"
+#include "support/builder/DecorationWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ protected:
                 ++n;
         return n;
     }
-    // Four pages in three chapters, the second locked to the password the run starts with; the first page
-    // prints with the flags half a second after it shows, and with thenPlain once more with flags 0 at
-    // 2.5 seconds.
+    // Four pages of their colours in three chapters, the second locked to the password the run starts
+    // with; the first page prints with the flags half a second after it shows, and with thenPlain once
+    // more with flags 0 at 2.5 seconds.
     e2e::Publication FourPages(uint32_t flags, bool thenPlain = false) const {
         e2e::Publication publication;
         publication.properties.fullScreen = false;
@@ -50,6 +51,15 @@ protected:
             {2, false, "Locked", {e2e::ColouredPage(3, 0x000000FF)}},
             {3, false, "Open too", {e2e::ColouredPage(4, 0x00FFFF00)}},
         };
+        // Each page is covered by a plain background of its colour, which the printed sheets show.
+        for (e2e::Chapter& chapter : publication.chapters)
+            for (e2e::Page& page : chapter.pages)
+                page.objects = [colour = page.colour](qrvbuild::FolderBuilder& folder) {
+                    qrvbuild::BackgroundFields fill;
+                    fill.graphical.right = e2e::kPageWidth, fill.graphical.bottom = e2e::kPageHeight;
+                    fill.kind = 1, fill.colour = colour;
+                    qrvbuild::AddBackground(folder, 1, fill);
+                };
         return publication;
     }
 };
@@ -65,6 +75,12 @@ TEST_F(PrintRunTest, AllFromThePrintDialogPrintsEveryPageTheHeldPasswordOpens) {
         << "pages 1, 2 and 4; the locked chapter left out";
     EXPECT_NE(ends[1].find("\"pages\":1"), std::string::npos) << "the next request prints its page alone";
     EXPECT_EQ(FilesPrinted(), 4u);
+    // In the publication's order: each sheet shows its page's colour in the middle.
+    const uint32_t colours[] = {0x00FF0000, 0x0000FF00, 0x00FFFF00};
+    for (int sheet = 1; sheet <= 3; ++sheet)
+        EXPECT_EQ(e2e::ShotPixel(Folder() + "/Quorvane pages " + std::to_string(sheet) + ".png", 1240, 1754),
+                  colours[sheet - 1])
+            << "sheet " << sheet;
     bool printingShown = false;
     for (const std::string& line : m_Run.logLines)
         printingShown |=
