@@ -98,6 +98,8 @@ protected:
         pane.startAddress = "red.htm";
         pane.addressLocation = 2;
         qrvbuild::AddBrowserPane(pageFolder, 1, pane);
+        // A second page, without a pane.
+        qrvbuild::AddPage(chapter, 2, qrvbuild::PageData(page));
         const std::string path = (m_directory / "web.qrv").string();
         EXPECT_TRUE(builder.WriteFile(path));
         m_app = std::make_unique<EngineApp>();
@@ -238,6 +240,23 @@ TEST_F(WebEngineTest, ThePaneShowsALocalPageAndGoesBackToIt) {
     Command(pane, QRVBrowser::kGoBack);
     EXPECT_TRUE(RunUntil([&] { return ScreenColourInPane(pane) == kRed; }))
         << std::hex << ScreenColourInPane(pane);
+}
+
+TEST_F(WebEngineTest, TheEnginesPageHidesWithThePaneAndGoesWhenThePageIsLeft) {
+    QRVBrowser& pane = Show(300);
+    ASSERT_TRUE(pane.IsAttached());
+    ASSERT_TRUE(RunUntil([&] { return ScreenColourInPane(pane) == kRed; }));
+    RECT covered;
+    GetWindowRect(pane.GetControlWindow(), &covered);
+    auto shown = [&] {
+        return XScreenPixel((covered.left + covered.right) / 2, (covered.top + covered.bottom) / 2) == kRed;
+    };
+    pane.Hide(0);
+    EXPECT_TRUE(RunUntil([&] { return !shown(); })) << "hidden with the pane";
+    pane.Show(0);
+    EXPECT_TRUE(RunUntil(shown)) << "and shown again";
+    ASSERT_EQ(m_app->Goto(2), 1);
+    EXPECT_TRUE(RunUntil([&] { return !shown(); })) << "gone with the page";
 }
 
 TEST_F(WebEngineTest, ThePaneFollowsThePageWhenTheViewScrolls) {
