@@ -15,6 +15,7 @@
 #include "support/builder/PublicationBuilder.h"
 #include "support/player/LoadedPlayerApp.h"
 
+#include "XInput.h"
 #include "XScreenPixel.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ public:
 class WebEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(OpenXScreen()) << "needs a display (Xvfb)";
+        ASSERT_TRUE(OpenXScreen() && OpenXInput()) << "needs a display (Xvfb)";
         ResetWindowSystem(CreateSdlBackend(KBackendConfig()), KScreenInfo());
         m_directory = fs::path(::testing::TempDir()) / "qrv_web_engine";
         fs::create_directories(m_directory);
@@ -55,6 +56,11 @@ protected:
         std::ofstream(m_directory / "square.htm")
             << "<html><body style=\"margin:0;background:#0000ff\">"
                "<div style=\"width:100px;height:100px;background:#ff0000\"></div></body></html>";
+        // A text field along the top that turns the page red once it holds "ok".
+        std::ofstream(m_directory / "field.htm")
+            << "<html><body style=\"margin:0;background:#0000ff\"><input style=\"display:block;width:100%;"
+               "height:40px;border:0;margin:0\" oninput=\"document.body.style.background = "
+               "this.value == 'ok' ? '#ff0000' : '#0000ff'\"></body></html>";
         // The container library, loaded as the player loads it beside itself.
         SetProgramDirectoryForTesting(fs::path(QRV_CONTAINER_LIBRARY).parent_path().string());
         OleInitialize(nullptr);
@@ -66,6 +72,7 @@ protected:
         FreeLibrary(m_library);
         OleUninitialize();
         SetProgramDirectoryForTesting("");
+        CloseXInput();
         CloseXScreen();
     }
 
@@ -257,6 +264,22 @@ TEST_F(WebEngineTest, TheEnginesPageHidesWithThePaneAndGoesWhenThePageIsLeft) {
     EXPECT_TRUE(RunUntil(shown)) << "and shown again";
     ASSERT_EQ(m_app->Goto(2), 1);
     EXPECT_TRUE(RunUntil([&] { return !shown(); })) << "gone with the page";
+}
+
+TEST_F(WebEngineTest, TheEnginesPageTakesClicksAndKeysItself) {
+    QRVBrowser& pane = Show(300);
+    ASSERT_TRUE(pane.IsAttached());
+    ASSERT_TRUE(RunUntil([&] { return ScreenColourInPane(pane) == kRed; }));
+    Command(pane, QRVBrowser::kNavigate, "field.htm");
+    RECT r;
+    GetWindowRect(pane.GetControlWindow(), &r);
+    const int32_t x = (r.left + r.right) / 2, low = r.bottom - 20;
+    ASSERT_TRUE(RunUntil([&] { return XScreenPixel(x, low) == kBlue; }));
+    XClickAt(r.left + 50, r.top + 20);
+    const auto clicked = std::chrono::steady_clock::now();
+    RunUntil([&] { return std::chrono::steady_clock::now() - clicked > std::chrono::milliseconds(300); });
+    XTypeKeys("ok");
+    EXPECT_TRUE(RunUntil([&] { return XScreenPixel(x, low) == kRed; })) << "the field took the keys";
 }
 
 TEST_F(WebEngineTest, ThePaneFollowsThePageWhenTheViewScrolls) {
