@@ -128,7 +128,8 @@ TEST_F(VideoSdlTest, TheDevicesFramesShowOnTheScreenOverTheVideoAndMoveOn) {
     EXPECT_TRUE(RunUntil([&] { return FrameOnScreen(*video) > first; }))
         << "later frames follow frame " << first;
     EXPECT_TRUE(RunUntil([&] { return !video->IsPlaying(); })) << "the play ends";
-    EXPECT_EQ(FrameOnScreen(*video), 29) << "the last frame stays";
+    // The X server may show the last present a moment after the notice came.
+    EXPECT_TRUE(RunUntil([&] { return FrameOnScreen(*video) == 29; })) << "the last frame stays";
 }
 
 } // namespace
