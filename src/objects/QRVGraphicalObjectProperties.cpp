@@ -62,6 +62,8 @@ void Properties::Read(QRVCompiledFile& file) {
 void Properties::ReadLook(QRVCompiledFile& file) {
     ReadShort(m_Opacity, int16_t(kOpaque), file);
     readIntPair(file, m_BlendOffsetX, m_BlendOffsetY);
+    m_BlendOffsetX = ClampFileCoordinate(m_BlendOffsetX);
+    m_BlendOffsetY = ClampFileCoordinate(m_BlendOffsetY);
     ReadShort(m_ColourKey, uint8_t(0), file);
     ReadShortCode(m_ShowAnimation, file);
     ReadShortCode(m_HideAnimation, file);
@@ -69,6 +71,8 @@ void Properties::ReadLook(QRVCompiledFile& file) {
     ReadShort(m_Visible, uint8_t(1), file);
     ReadShort(m_ShowDelay, int32_t(kNoDelay), file);
     readIntPair(file, m_ShadowX, m_ShadowY);
+    m_ShadowX = ClampFileCoordinate(m_ShadowX);
+    m_ShadowY = ClampFileCoordinate(m_ShadowY);
     ReadShort(m_ShadowColour, COLORREF(0), file);
     ReadShort(m_ShadowOpacity, int16_t(kOpaque), file);
 }

@@ -15,6 +15,7 @@
 #include "player/QRVRunView.h"
 #include "qrvfile/QRVCompiledFile.h"
 #include "qrvfile/QRVFieldReader.h"
+#include "qrvfile/ReadRect.h"
 #include "render/QRVClipSaver.h"
 #include "render/QRVGraphicsContext.h"
 #include "render/QRVOffscreenBitmap.h"
@@ -108,6 +109,8 @@ void QRVText::QRVTextProperties::ReadTextFields(QRVCompiledFile& file) {
     m_TextFlags = ReadUInt32(file);
     m_TabWidth = ReadInt32(file);
     readIntPair(file, m_ShadowX, m_ShadowY);
+    m_ShadowX = ClampFileCoordinate(m_ShadowX);
+    m_ShadowY = ClampFileCoordinate(m_ShadowY);
     m_DefaultStyle.Read(file);
     m_HighlightStyle.Read(file);
     m_StepTags.clear();

@@ -22,4 +22,17 @@ TEST_F(ReadRectTest, SidesMissingFromTheRecordReadAsZero) {
     }
 }
 
+TEST_F(ReadRectTest, SidesBeyondTheDrawableRangeReadAsItsEnds) {
+    // GDI draws within 2^27 - 1 either way of the origin; sides at that limit are kept.
+    const LONG limit = (1 << 27) - 1;
+    qrvbuild::PublicationBuilder builder;
+    builder.Root().Data(qrvbuild::FieldWriter().Rect(INT32_MIN, -limit, limit, INT32_MAX));
+    std::unique_ptr<QRVCompiledFile> file = Open(builder);
+    OpenTopLevel(*file, 0);
+    QRVRect rect;
+    ReadRect(*file, rect);
+    EXPECT_EQ(rect, QRVRect(-limit, -limit, limit, limit));
+    EXPECT_EQ(rect.GetWidth(), 2 * limit) << "a width of the widest rectangle still fits";
+}
+
 } // namespace
