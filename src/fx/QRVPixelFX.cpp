@@ -2,7 +2,10 @@
 
 #include "fx/QRVMaskBitmap.h"
 #include "platform/WinCrt.h"
+#include "render/QRVDIB.h"
 #include "render/QRVGraphicsContext.h"
+
+#include <algorithm>
 
 QRV_REGISTER_FX_PROPERTIES(QRVPixelFX::PixelFXProperties)
 
@@ -67,39 +70,67 @@ void QRVPixelFX::Prepare() {
 void QRVPixelFX::DrawStep(int32_t step) {
     if (m_Mode > kSweep)
         return;
-    QRVGraphicsContext* mask = m_Mask ? m_Mask->GetContext() : nullptr;
-    if (mask && m_Mode != kDissolve)
-        mask->SetMaskPen(m_Direction == 0, 1, PS_SOLID);
-    for (; m_Drawn < m_Limit && m_Drawn < step; ++m_Drawn) {
-        if (m_Mode == kDissolve)
-            DissolvePass();
-        else if (m_Mode == kGrid)
-            GridPass(m_Drawn);
-        else
-            SweepLine();
+    if (m_Mode == kDissolve) {
+        const int32_t passes = std::max(0, std::min(m_Limit, step) - m_Drawn);
+        DissolvePasses(passes);
+        m_Drawn += passes;
+    } else {
+        QRVGraphicsContext* mask = m_Mask ? m_Mask->GetContext() : nullptr;
+        if (mask)
+            mask->SetMaskPen(m_Direction == 0, 1, PS_SOLID);
+        for (; m_Drawn < m_Limit && m_Drawn < step; ++m_Drawn) {
+            if (m_Mode == kGrid)
+                GridPass(m_Drawn);
+            else
+                SweepLine();
+        }
     }
     if (!m_Modal)
         InvalidateOnParent(GetRect());
 }
 
-// One pixel of every 16 x 16 tile, each tile walking its own order through all 256 of its pixels.
-void QRVPixelFX::DissolvePass() {
-    if (!m_Mask)
+// Each pass reveals one pixel of every 16 x 16 tile, each tile walking its own order through all 256 of
+// its pixels. A step's passes set thousands of single pixels, so they are written into the mask's bits in
+// one lock; without a lock they go through the context one by one.
+void QRVPixelFX::DissolvePasses(int32_t passes) {
+    if (!m_Mask || passes <= 0)
         return;
     QRVGraphicsContext* mask = m_Mask->GetContext();
     const QRVRect rect = GetRect();
-    size_t index = 0;
-    for (int32_t top = rect.top; top < rect.bottom; top += kTile) {
-        for (int32_t left = rect.left; left < rect.right; left += kTile, ++index) {
-            int32_t& r = m_Tiles[index];
-            const int32_t x = left + r % kTile, y = top + r / kTile;
+    QRVRect locked = rect;
+    uint8_t* bits = nullptr;
+    BITMAPINFOHEADER* header = nullptr;
+    mask->LockMaskBits(&bits, &header, locked);
+    const bool direct = bits && header;
+    const int32_t lockedWidth = direct ? header->biWidth : 0;
+    const int32_t lockedHeight = direct ? QRVDIB::AbsHeight(*header) : 0;
+    auto reveal = [&](int32_t x, int32_t y) {
+        if (!direct) {
             if (m_Direction == 0)
                 mask->SetMaskPixel(x, y);
             else
                 mask->ClearMaskPixel(x, y);
-            r = (r + kDissolveStride) % kDissolvePasses;
+            return;
+        }
+        // Pixels of the edge tiles beyond the mask are clipped, as a fill there would be.
+        const int32_t column = x - locked.left, row = y - locked.top;
+        if (column < 0 || row < 0 || column >= lockedWidth || row >= lockedHeight)
+            return;
+        uint8_t& byte = QRVDIB::RowAddress(*header, bits, row)[column >> 3];
+        const uint8_t bit = uint8_t(0x80u >> (column & 7));
+        byte = m_Direction == 0 ? uint8_t(byte | bit) : uint8_t(byte & ~bit);
+    };
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        size_t index = 0;
+        for (int32_t top = rect.top; top < rect.bottom; top += kTile) {
+            for (int32_t left = rect.left; left < rect.right; left += kTile, ++index) {
+                int32_t& r = m_Tiles[index];
+                reveal(left + r % kTile, top + r / kTile);
+                r = (r + kDissolveStride) % kDissolvePasses;
+            }
         }
     }
+    mask->UnlockBits(direct);
 }
 
 // Even passes draw every fourth column, odd passes every fourth row, each one further on.

@@ -37,7 +37,7 @@ public:
     void Cleanup() override { m_Tiles.clear(); }
 
 private:
-    void DissolvePass();
+    void DissolvePasses(int32_t passes);
     void GridPass(int32_t pass);
     void SweepLine();
     void RevealColumn(int32_t x);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <malloc.h>
 
 int ColorDistance(KRgb a, KRgb b) {
     const int dr = int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF);
@@ -44,9 +45,25 @@ bool BitmapSizeAllowed(int64_t width, int64_t height, int bpp) {
     return ((width * bpp + 31) / 32) * 4 * height <= kMaxBytes;
 }
 
+namespace {
+
+// Copies of whole windows (locks, masked copies, blends) make and drop pixel buffers of several MiB for
+// every step of a transition. The allocator's own thresholds would hand each back to the system and fault
+// it in again, zeroed page by page, for the next; a fixed threshold keeps buffers up to 16 MiB in the heap
+// and keeps up to 32 MiB of freed space there for reuse.
+bool KeepPixelBuffersInHeap() {
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+    return true;
+}
+
+} // namespace
+
 bool AllocatePixels(KBitmap& bitmap) {
     if (!BitmapSizeAllowed(bitmap.width, bitmap.height, bitmap.bpp()))
         return false;
+    static const bool tuned = KeepPixelBuffersInHeap();
+    (void)tuned;
     bitmap.stride = StrideFor(bitmap.width, bitmap.bpp());
     bitmap.storage.assign(static_cast<size_t>(bitmap.stride) * bitmap.height, 0);
     bitmap.bits = bitmap.storage.data();
