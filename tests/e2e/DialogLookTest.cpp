@@ -23,15 +23,8 @@ protected:
 
     std::string PathOf(const std::string& name) const { return (m_Directory / name).string(); }
 
-    // The shot equals the golden image; otherwise the shot is kept beside the test's output.
     void ExpectShotMatchesGolden(const std::string& name) const {
-        SCOPED_TRACE(name);
-        KSurface actual, expected;
-        ASSERT_TRUE(ReadSurfacePng(PathOf(name), actual)) << "no shot " << PathOf(name);
-        const std::string golden = std::string(QRV_SOURCE_DIR) + "/tests/e2e/golden/" + name;
-        const bool same = ReadSurfacePng(golden, expected) && expected.width == actual.width &&
-                          expected.height == actual.height && expected.pixels == actual.pixels;
-        EXPECT_TRUE(same) << "differs from " << golden << "; the shot is " << PathOf(name);
+        e2e::ExpectShotMatchesGolden(PathOf(name), name);
     }
 
     fs::path m_Directory;

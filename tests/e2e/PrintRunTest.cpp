@@ -107,12 +107,7 @@ TEST_F(PrintRunTest, ThePrintDialogLooksAsItDid) {
                                      " 2\n1500 key ESCAPE\n4000 end\n");
     ASSERT_EQ(m_Run.exitStatus, 0);
     // As it first shows: the default printer chosen, "Selection" checked.
-    KSurface shot, golden;
-    ASSERT_TRUE(ReadSurfacePng(ShotPath("print_dialog.png"), shot));
-    const std::string goldenPath = std::string(QRV_SOURCE_DIR) + "/tests/e2e/golden/print_dialog.png";
-    EXPECT_TRUE(ReadSurfacePng(goldenPath, golden) && golden.width == shot.width &&
-                golden.height == shot.height && golden.pixels == shot.pixels)
-        << "differs from " << goldenPath << "; the shot is " << ShotPath("print_dialog.png");
+    e2e::ExpectShotMatchesGolden(ShotPath("print_dialog.png"), "print_dialog.png");
     EXPECT_TRUE(e2e::LinesOf(m_Run, "print_page").empty());
 }
 
