@@ -67,6 +67,7 @@ void QRVShapeFX::Prepare() {
     m_TileWidth = rect.GetWidth() / m_Columns;
     m_TileHeight = rect.GetHeight() / m_Rows;
     m_Total = kStepsPerPixel * std::max(m_TileWidth, m_TileHeight);
+    m_ShapesDrawn = false;
 }
 
 // A tile narrower than a pixel has nothing to grow in: the effect ends at its first tick.
@@ -88,6 +89,12 @@ void QRVShapeFX::DrawShapes(int32_t s) {
     box.top = rect.top + (m_TileHeight - sh) / 2;
     box.bottom = box.top + sh;
     const int32_t angle = int32_t(int64_t(m_Rotation) * s / m_Total);
+    if (m_ShapesDrawn && sw == m_DrawnWidth && sh == m_DrawnHeight && angle == m_DrawnAngle)
+        return;
+    m_ShapesDrawn = true;
+    m_DrawnWidth = sw;
+    m_DrawnHeight = sh;
+    m_DrawnAngle = angle;
     QRVGraphicsContext* mask = m_Mask->GetContext();
     mask->ClearMaskRect(rect);
     mask->SetMaskPen(true, 1, PS_SOLID);
@@ -208,6 +215,7 @@ void QRVZoomFX::Prepare() {
     m_PreviousRect = rect;
     m_Total = QRVShapeFX::kStepsPerPixel * std::max(rect.GetWidth(), rect.GetHeight());
     m_LastStep = m_Direction == 1 ? m_Total : 0;
+    m_StepDrawn = false;
 }
 
 QRVRect QRVZoomFX::GetZoomRect(int32_t step) const {
@@ -259,6 +267,9 @@ QRVRect QRVZoomFX::MapRect(const QRVRect& r, int32_t step) const {
 
 void QRVZoomFX::DrawStep(int32_t step) {
     const int32_t s = m_Direction == 1 ? m_Total - step : step;
+    if (m_StepDrawn && GetZoomRect(s) == GetZoomRect(m_LastStep))
+        return;
+    m_StepDrawn = true;
     const QRVRect shown = (m_Anchor & kMagnify) ? GetRect() : GetZoomRect(s);
     m_LastStep = s;
     ShowRect(QRVBoundingRect(shown, m_PreviousRect));

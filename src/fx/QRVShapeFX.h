@@ -68,6 +68,10 @@ private:
     int32_t m_TileHeight = 0;
     std::vector<POINT> m_PointArray;
     QRVRect m_PreviousBounds;
+    // The size and angle of the shapes last drawn since Prepare: a step that grows them by less than a
+    // pixel or turns them by less than a degree would draw the same mask again.
+    bool m_ShapesDrawn = false;
+    int32_t m_DrawnWidth = 0, m_DrawnHeight = 0, m_DrawnAngle = 0;
 };
 
 class QRVZoomFX : public QRVTimedFX {
@@ -111,4 +115,6 @@ private:
     int32_t m_Total = 0;
     int32_t m_LastStep = 0;
     QRVRect m_PreviousRect;
+    // Whether a step has been drawn since Prepare; a later step of the same zoomed rect shows nothing new.
+    bool m_StepDrawn = false;
 };
