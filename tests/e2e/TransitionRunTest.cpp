@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,11 @@ struct MaskedCase {
     const char* label;
     qrvbuild::EffectReference effect;
 };
+
+// Test listings name a case by its label, not by its bytes.
+void PrintTo(const MaskedCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class MaskedTransitionTest : public TransitionRunTest, public ::testing::WithParamInterface<MaskedCase> {};
 

@@ -225,9 +225,43 @@ KRegion RoundBoxRegion(const RECT& box, int64_t cornerWidth, int64_t cornerHeigh
     return KRegion::FromBands(std::move(bands));
 }
 
+namespace {
+
+// Orders pixels by row, then column. Lines give a few pixels to each of a limited range of rows: those are
+// bucketed by row first, so only each row's few columns need sorting.
+void SortPixelsByRow(std::vector<POINT>& pixels) {
+    auto byRowThenColumn = [](const POINT& a, const POINT& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+    if (pixels.size() < 64) {
+        std::sort(pixels.begin(), pixels.end(), byRowThenColumn);
+        return;
+    }
+    const auto [low, high] = std::minmax_element(pixels.begin(), pixels.end(),
+                                                 [](const POINT& a, const POINT& b) { return a.y < b.y; });
+    const int64_t rows = int64_t(high->y) - low->y + 1;
+    if (rows > int64_t(pixels.size()) * 4) {
+        std::sort(pixels.begin(), pixels.end(), byRowThenColumn);
+        return;
+    }
+    const int32_t top = low->y;
+    std::vector<uint32_t> starts(size_t(rows) + 1, 0);
+    for (const POINT& p : pixels)
+        ++starts[size_t(p.y - top) + 1];
+    for (size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    std::vector<POINT> sorted(pixels.size());
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    for (const POINT& p : pixels)
+        sorted[next[size_t(p.y - top)]++] = p;
+    for (size_t row = 0; row + 1 < starts.size(); ++row)
+        std::sort(sorted.begin() + starts[row], sorted.begin() + starts[row + 1],
+                  [](const POINT& a, const POINT& b) { return a.x < b.x; });
+    pixels = std::move(sorted);
+}
+
+} // namespace
+
 KRegion RegionFromPixels(std::vector<POINT> pixels) {
-    std::sort(pixels.begin(), pixels.end(),
-              [](const POINT& a, const POINT& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    SortPixelsByRow(pixels);
     std::vector<KBand> bands;
     for (const POINT& p : pixels) {
         if (bands.empty() || bands.back().top != p.y)

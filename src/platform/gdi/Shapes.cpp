@@ -92,6 +92,13 @@ void FillWithBrush(KShapeCall& call, const KRegion& area, const KBrushObject* br
         RasterArea(call.target, area, call.Rop(), &pattern, nullptr);
 }
 
+// Whether the brush is a solid one of the pen's colour and the pen leaves no gaps: then the outline and the
+// inside of a figure, painted each once either way, can go in one pass.
+bool PaintsLikeItsPen(const KShapeCall& call, const KRegion& off) {
+    const KBrushObject* brush = call.State().brush.get();
+    return brush && brush->style == BS_SOLID && brush->color == call.State().pen->color && off.IsEmpty();
+}
+
 // Whether the pixel `order` pixels along a styled line is in one of the style's on runs.
 bool StyleIsOn(const std::vector<int>& style, int64_t order) {
     int period = 0;
@@ -140,9 +147,14 @@ void StrokePixels(KShapeCall& call, const std::vector<POINT>& pts, bool closed, 
                 .push_back(LinePixel(a, b, step));
         order += steps.count;
     }
-    on = KRegion::Combine(on, RegionFromPixels(std::move(onPixels)), KRegionOp::Or);
+    // The first line of a figure needs no merging with what is not there yet.
+    auto add = [](KRegion& into, std::vector<POINT> pixels) {
+        KRegion region = RegionFromPixels(std::move(pixels));
+        into = into.IsEmpty() ? std::move(region) : KRegion::Combine(into, region, KRegionOp::Or);
+    };
+    add(on, std::move(onPixels));
     if (!offPixels.empty())
-        off = KRegion::Combine(off, RegionFromPixels(std::move(offPixels)), KRegionOp::Or);
+        add(off, std::move(offPixels));
 }
 
 void PaintPen(KShapeCall& call, const KRegion& on, const KRegion& off) {
@@ -465,6 +477,10 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
         first += static_cast<size_t>(counts[i]);
     }
     KRegion fill = PolygonRegion(fillPoints, sizes, call.State().polyFillMode, call.limit);
+    if (!call.nullPen && PaintsLikeItsPen(call, off)) {
+        FillWithBrush(call, KRegion::Combine(fill, on, KRegionOp::Or), call.State().brush.get());
+        return TRUE;
+    }
     if (!call.nullPen)
         fill = KRegion::Combine(fill, KRegion::Combine(on, off, KRegionOp::Or), KRegionOp::Diff);
     FillWithBrush(call, fill, call.State().brush.get());

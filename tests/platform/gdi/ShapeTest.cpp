@@ -1,5 +1,6 @@
 #include "GdiTestUtil.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -191,6 +192,17 @@ TEST(Shapes, PolygonFillMeetsItsOutline) {
         KCanvas c(static_cast<int>(k.expected[0].size()), static_cast<int>(k.expected.size()));
         Polygon(c.dc, k.points.data(), static_cast<int>(k.points.size()));
         EXPECT_EQ(c.Picture(), k.expected) << k.name;
+        // With a pen of the brush's own colour the figure covers the same pixels, all in that colour.
+        KCanvas same(static_cast<int>(k.expected[0].size()), static_cast<int>(k.expected.size()));
+        HPEN fillPen = CreatePen(PS_SOLID, 1, kFill);
+        HGDIOBJ previous = SelectObject(same.dc, fillPen);
+        Polygon(same.dc, k.points.data(), static_cast<int>(k.points.size()));
+        Rows expected = k.expected;
+        for (std::string& row : expected)
+            std::replace(row.begin(), row.end(), '#', 'o');
+        EXPECT_EQ(same.Picture(), expected) << k.name << " with the brush's colour as pen";
+        SelectObject(same.dc, previous);
+        DeleteObject(fillPen);
     }
 }
 
