@@ -1,5 +1,6 @@
 // How the player's own boxes look: headless shots of the password dialog, its refusal and the missing
 // publication's box, compared exactly with small golden images reviewed once by eye (tests/e2e/golden).
+#include "e2e/E2EGolden.h"
 #include "e2e/E2EPublication.h"
 #include "platform/backends/headless/PngWriter.h"
 

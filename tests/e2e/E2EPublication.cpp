@@ -210,16 +210,6 @@ uint32_t Shot::Pixel(int x, int y) const {
     return uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
 }
 
-void ExpectShotMatchesGolden(const std::string& shotPath, const std::string& goldenName) {
-    SCOPED_TRACE(goldenName);
-    KSurface actual, expected;
-    ASSERT_TRUE(ReadSurfacePng(shotPath, actual)) << "no shot " << shotPath;
-    const std::string golden = std::string(QRV_SOURCE_DIR) + "/tests/e2e/golden/" + goldenName;
-    const bool same = ReadSurfacePng(golden, expected) && expected.width == actual.width &&
-                      expected.height == actual.height && expected.pixels == actual.pixels;
-    EXPECT_TRUE(same) << "differs from " << golden << "; the shot is " << shotPath;
-}
-
 void PlayerTest::SetUp() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     m_Directory =

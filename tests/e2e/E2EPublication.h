@@ -113,9 +113,6 @@ long LastTime(const PlayerRun& run);
 
 // 0x00bbggrr of a shot's pixel, 0xFFFFFFFF when the shot cannot be read or the pixel lies outside it.
 uint32_t ShotPixel(const std::string& pngPath, int x, int y);
-// The shot equals the golden image tests/e2e/golden/NAME pixel for pixel (small images, each reviewed once
-// by eye); otherwise the failure names both files.
-void ExpectShotMatchesGolden(const std::string& shotPath, const std::string& goldenName);
 
 // A shot read once, for looking at many of its pixels.
 class Shot {

@@ -1,6 +1,7 @@
 // Printing in a whole run, to PNG pages in a folder: the "Print" dialog answered by its default or by the
 // keyboard, every page of the publication but those of a chapter the held password does not open, and a
 // job that the Printing dialog's Cancel or a quit ends while it runs.
+#include "e2e/E2EGolden.h"
 #include "e2e/E2EPublication.h"
 #include "platform/backends/headless/PngWriter.h"
 #include "support/builder/DecorationWriters.h"

@@ -1,6 +1,7 @@
 // Page transitions in whole headless runs: a two-page publication per effect, shot in the middle of the
 // change and after it. The old page is white with a red lower-right quarter, the new one green with a blue
 // upper-left quarter, so each mid-run shot shows which page each pixel comes from and where it has moved.
+#include "e2e/E2EGolden.h"
 #include "e2e/E2EPublication.h"
 #include "platform/Surface.h"
 #include "platform/backends/headless/PngWriter.h"
