@@ -6,6 +6,7 @@
 #include "platform/WinTime.h"
 #include "player/QRVUpdateController.h"
 #include "qrvfile/QRVFieldReader.h"
+#include "qrvfile/ReadRect.h"
 #include "resources/QRVClassRegistry.h"
 
 #include <cmath>
@@ -48,9 +49,11 @@ int32_t SaturatedCoordinate(double value) {
 
 // A rectangle of the width and height of home whose centre is the point: the odd pixel goes right and
 // down.
+// A point far out on a path keeps the rectangle at the edge of the drawable range.
 QRVRect CentredOn(const POINT& centre, const QRVRect& home) {
-    const int32_t w = home.GetWidth(), h = home.GetHeight();
-    return QRVRect(centre.x - w / 2, centre.y - h / 2, centre.x + w / 2 + w % 2, centre.y + h / 2 + h % 2);
+    const int64_t w = int64_t(home.right) - home.left, h = int64_t(home.bottom) - home.top;
+    return QRVRect(ClampFileCoordinate(centre.x - w / 2), ClampFileCoordinate(centre.y - h / 2),
+                   ClampFileCoordinate(centre.x + w / 2 + w % 2), ClampFileCoordinate(centre.y + h / 2 + h % 2));
 }
 
 // The candidate moved back inside the container by what sticks out.

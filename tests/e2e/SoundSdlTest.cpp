@@ -54,20 +54,29 @@ TEST_F(SoundSdlTest, AWaveReachesTheDeviceAndTheRecordingAndEndsOnTime) {
     PlayOneSecondWave({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + devicePath, "QRV_AUDIO=" + mixPath});
     ExpectTheEndFiredAtTheWavesLength();
     EXPECT_EQ(m_Run.standardError.find("no audio output device"), std::string::npos) << m_Run.standardError;
-    // Both hear the wave as 44100 Hz stereo: each 22050 Hz sample held for two frames on both sides.
+    // Both hear the wave as 44100 Hz stereo: each 22050 Hz sample held for two frames on both sides. The
+    // recording holds the wave from its start; a real-time device may drop a block while the machine is
+    // too busy to keep its queue short, so it must hold one of several stretches.
     const std::vector<uint8_t> mono = Pcm16(22050, 1);
-    std::vector<uint8_t> expected;
-    for (size_t i = 0; i + 1 < 2000; i += 2)
-        for (int copy = 0; copy < 4; ++copy)
-            expected.insert(expected.end(), mono.begin() + i, mono.begin() + i + 2);
-    for (const std::string& path : {devicePath, mixPath}) {
+    auto heardAsMixed = [&mono](size_t firstSample) {
+        std::vector<uint8_t> stretch;
+        for (size_t i = 2 * firstSample; i + 1 < 2 * (firstSample + 1000); i += 2)
+            for (int copy = 0; copy < 4; ++copy)
+                stretch.insert(stretch.end(), mono.begin() + i, mono.begin() + i + 2);
+        return stretch;
+    };
+    auto holds = [](const std::string& path, const std::vector<uint8_t>& stretch) {
         std::ifstream in(path, std::ios::binary);
         const std::vector<uint8_t> heard((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
-        auto found = std::search(heard.begin(), heard.end(), expected.begin(), expected.end());
-        ASSERT_NE(found, heard.end()) << path;
-        EXPECT_EQ((found - heard.begin()) % 2, 0) << path;
-    }
+        auto found = std::search(heard.begin(), heard.end(), stretch.begin(), stretch.end());
+        return found != heard.end() && (found - heard.begin()) % 2 == 0;
+    };
+    EXPECT_TRUE(holds(mixPath, heardAsMixed(0))) << mixPath;
+    bool deviceHeard = false;
+    for (size_t first : {0u, 5000u, 10000u, 15000u, 20000u})
+        deviceHeard = deviceHeard || holds(devicePath, heardAsMixed(first));
+    EXPECT_TRUE(deviceHeard) << devicePath;
 }
 
 TEST_F(SoundSdlTest, WithoutAnAudioDeviceTheWaveStillEndsOnTimeAfterOneWarning) {
