@@ -317,10 +317,12 @@ void QRVGraphicalObject::DrawShadowDirect(const QRVRect& clip, QRVGraphicsContex
     const QRVGraphicalObjectProperties& properties = GetGraphicalProperties();
     const int32_t dx = properties.m_ShadowX, dy = properties.m_ShadowY;
     const QRVRect& b = m_bounds;
-    const QRVRect side(dx > 0 ? b.right : b.left + dx, b.top + dy, dx > 0 ? b.right + dx : b.left,
-                       b.bottom + dy);
-    const QRVRect end(dx > 0 ? b.left + dx : b.left, dy > 0 ? b.bottom : b.top + dy,
-                      dx > 0 ? b.right : b.right + dx, dy > 0 ? b.bottom + dy : b.top);
+    // The bounds moved by the offset, with the rectangle's wrapping arithmetic: bounds laid out at the
+    // limits of 32 bits stay defined.
+    const QRVRect s = b.GetTranslated(dx, dy);
+    const QRVRect side(dx > 0 ? b.right : s.left, s.top, dx > 0 ? s.right : b.left, s.bottom);
+    const QRVRect end(dx > 0 ? s.left : b.left, dy > 0 ? b.bottom : s.top, dx > 0 ? b.right : s.right,
+                      dy > 0 ? s.bottom : b.top);
     const int32_t level = ShadowLevel();
     if (level >= kOpaque) {
         context.SetSolidPen(properties.m_ShadowColour);
@@ -492,8 +494,16 @@ void QRVGraphicalObject::SetBounds(const QRVRect& rect) {
 void QRVGraphicalObject::UpdateRects() {
     const QRVGraphicalObjectProperties& properties = GetGraphicalProperties();
     m_updateRect = m_bounds;
-    (properties.m_ShadowX > 0 ? m_updateRect.right : m_updateRect.left) += properties.m_ShadowX;
-    (properties.m_ShadowY > 0 ? m_updateRect.bottom : m_updateRect.top) += properties.m_ShadowY;
+    // The edge the shadow falls beyond moves by its offset, wrapping as the rectangle's arithmetic does.
+    const QRVRect shadow = m_bounds.GetTranslated(properties.m_ShadowX, properties.m_ShadowY);
+    if (properties.m_ShadowX > 0)
+        m_updateRect.right = shadow.right;
+    else
+        m_updateRect.left = shadow.left;
+    if (properties.m_ShadowY > 0)
+        m_updateRect.bottom = shadow.bottom;
+    else
+        m_updateRect.top = shadow.top;
     if (m_ownSurfaces && GetPrimarySurface()) {
         if (QRVBitmapGraphicalObjectSurface* secondary = GetSecondarySurface())
             secondary->SetBounds(m_bounds);

@@ -7,6 +7,7 @@
 #include "render/QRVScreenBuffer.h"
 
 #include <functional>
+#include <limits>
 
 namespace objecttest {
 namespace {
@@ -209,6 +210,12 @@ TEST_F(DrawingTest, ShadowsLieBesideTheObjectDrawnDirectOrComposed) {
         EXPECT_EQ(PagePixel(12, 8), kWhite);
         EXPECT_EQ(PagePixel(52, 28), kWhite);
         EXPECT_EQ(PagePixel(55, 15), kWhite);
+        // Laid out at the edge of 32 bits, the shadow's edge wraps as the rectangle's arithmetic does.
+        constexpr int32_t kLow = std::numeric_limits<int32_t>::min();
+        Object(1).SetBounds(QRVRect(kLow, kLow, kLow + 40, kLow + 20));
+        EXPECT_EQ(Object(1).GetUpdateRect(),
+                  QRVRect(kLow, std::numeric_limits<int32_t>::max() - 2, kLow + 44, kLow + 20));
+        Repaint();
     }
 }
 
