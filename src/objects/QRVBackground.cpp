@@ -43,15 +43,30 @@ LineRange VisibleLines(int64_t count, int64_t lowest, int64_t highest) {
     return {std::clamp<int64_t>(lowest, 0, count), std::clamp<int64_t>(highest + 1, 0, count)};
 }
 
+// The part of the object that can be drawn: its clip, or the object without one, within what the device
+// shows. A clip as large as a huge object still costs only the lines that land on the surface.
+bool SeenPart(QRVGraphicsContext& context, const QRVRect& r, QRVRect& seen) {
+    seen = context.GetClipRect();
+    if (seen == QRVRect())
+        seen = r;
+    RECT box{};
+    if (!context.GetMainDC() || GetClipBox(context.GetMainDC(), &box) == ERROR)
+        return true;
+    const POINT origin = context.GetOrigin();
+    const QRVRect drawable =
+        QRVRect(box.left, box.top, box.right, box.bottom).GetTranslated(origin.x, origin.y);
+    return seen.SetIntersection(QRVRect(seen), drawable);
+}
+
 void PaintGradientLines(QRVGraphicsContext& context, const QRVRect& r, COLORREF colour, COLORREF second,
                         int32_t direction) {
     const Channels start = ChannelsOf(colour), end = ChannelsOf(second);
     const Channels delta{end.red - start.red, end.green - start.green, end.blue - start.blue};
     const int32_t w = r.GetWidth(), h = r.GetHeight();
     const int64_t m = std::max(w, h);
-    QRVRect seen = context.GetClipRect();
-    if (seen == QRVRect(0, 0, -1, -1))
-        seen = r;
+    QRVRect seen;
+    if (!SeenPart(context, r, seen))
+        return;
     // Offsets of the clip's edges from the object's corners, one pixel wider for the diagonals' ends.
     const int64_t left = int64_t(seen.left) - r.left, right = int64_t(seen.right) - r.left;
     const int64_t top = int64_t(seen.top) - r.top, bottom = int64_t(seen.bottom) - r.top;
@@ -111,11 +126,8 @@ int32_t GradientChannel(int32_t start, int32_t delta, int32_t direction, int64_t
 // index) for each pixel, row by row from the top; the bits are written back.
 template <class Row>
 void ForEachLockedRow(QRVGraphicsContext& context, const QRVRect& object, int bitsWanted, Row row) {
-    QRVRect area = object;
-    const QRVRect clip = context.GetClipRect();
-    if (!(clip == QRVRect(0, 0, -1, -1)) && !area.SetIntersection(object, clip))
-        return;
-    if (area.GetWidth() <= 0 || area.GetHeight() <= 0)
+    QRVRect seen, area;
+    if (!SeenPart(context, object, seen) || !area.SetIntersection(object, seen))
         return;
     QRVRect locked = area;
     uint8_t* bits = nullptr;
