@@ -52,6 +52,12 @@ QRVRect QRVRect::GetTranslated(int32_t dx, int32_t dy) const {
     return moved;
 }
 
+QRVRect QRVRect::GetTranslatedBack(const POINT& point) const {
+    QRVRect moved(*this);
+    moved.TranslateBack(point);
+    return moved;
+}
+
 void QRVRect::Inflate(int32_t dx, int32_t dy) {
     left = Subtract(left, dx);
     right = Add(right, dx);

@@ -27,6 +27,8 @@ public:
     void Translate(const POINT& point);
     void TranslateBack(const POINT& point);
     QRVRect GetTranslated(int32_t dx, int32_t dy) const;
+    // Moved back by the point: the rectangle relative to it.
+    QRVRect GetTranslatedBack(const POINT& point) const;
     void Inflate(int32_t dx, int32_t dy);
 
     // Touching rectangles do not intersect: an empty result becomes (0, 0, 0, 0) and answers false.

@@ -477,7 +477,7 @@ void QRVGraphicalObject::SetBounds(const QRVRect& rect) {
             invalidate = (m_drawFlags.m_Flags & kFlagShadow) != 0;
         } else if (const QRVDrawingSurface* surface = GetPrimarySurface()) {
             const POINT origin = surface->GetPosition();
-            invalidate = !(rect.GetTranslated(-origin.x, -origin.y) == m_surfaceBounds);
+            invalidate = !(rect.GetTranslatedBack(origin) == m_surfaceBounds);
         }
     }
     const bool hasSurface = GetPrimarySurface() != nullptr;
@@ -515,7 +515,7 @@ void QRVGraphicalObject::UpdateRects() {
 void QRVGraphicalObject::UpdateSurfaceRect() {
     if (const QRVDrawingSurface* surface = GetPrimarySurface()) {
         const POINT origin = surface->GetPosition();
-        m_surfaceBounds = m_bounds.GetTranslated(-origin.x, -origin.y);
+        m_surfaceBounds = m_bounds.GetTranslatedBack(origin);
     }
 }
 

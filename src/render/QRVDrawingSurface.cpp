@@ -42,7 +42,8 @@ POINT QRVDrawingSurface::GetPosition() const {
 }
 
 void QRVDrawingSurface::MoveTo(const POINT& point) {
-    m_bounds = m_bounds.GetTranslated(point.x - m_bounds.left, point.y - m_bounds.top);
+    // The size moved to the point, in the rectangle's wrapping arithmetic.
+    m_bounds = QRVRect(0, 0, m_bounds.GetWidth(), m_bounds.GetHeight()).GetTranslated(point.x, point.y);
 }
 
 void QRVDrawingSurface::SetBounds(const QRVRect& rect) {
