@@ -17,6 +17,7 @@
 #include "support/builder/EffectWriters.h"
 #include "support/builder/PublicationBuilder.h"
 #include "support/headless/Harness.h"
+#include "support/player/HeadlessRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -144,13 +145,8 @@ void BM_TimedRunWithTransitions(benchmark::State& state) {
     for (size_t i = 0; i < 20; ++i)
         exits.push_back(nine[i % nine.size()]);
     const std::string path = WritePublication("/tmp/qrv_bench_fx_run.qrv", 640, 480, 20, 2000, exits);
-    for (auto _ : state) {
-        KHarnessOptions options;
-        options.script = "60000 end\n";
-        KHeadlessHarness harness(options);
-        auto app = std::make_unique<QRVPlayerApp>(HINSTANCE());
-        app->Run(path.c_str());
-    }
+    for (auto _ : state)
+        PlayHeadless(path, "60000 end\n");
     std::remove(path.c_str());
 }
 

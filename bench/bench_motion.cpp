@@ -10,6 +10,7 @@
 #include "support/builder/ResourceWriters.h"
 #include "support/headless/Harness.h"
 #include "support/pictures/PictureWriters.h"
+#include "support/player/HeadlessRun.h"
 #include "support/player/LoadedPlayerApp.h"
 
 #include <benchmark/benchmark.h>
@@ -153,13 +154,8 @@ void BM_SlideshowMinute(benchmark::State& state) {
     const std::filesystem::path directory = "/tmp/qrv_bench_motion";
     std::filesystem::create_directories(directory);
     const std::string path = WriteSlideshowPublication(directory);
-    for (auto _ : state) {
-        KHarnessOptions options;
-        options.script = "60000 end\n";
-        KHeadlessHarness harness(options);
-        auto app = std::make_unique<QRVPlayerApp>(HINSTANCE());
-        app->Run(path.c_str());
-    }
+    for (auto _ : state)
+        PlayHeadless(path, "60000 end\n");
     std::filesystem::remove_all(directory);
 }
 BENCHMARK(BM_SlideshowMinute)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include "support/builder/PublicationBuilder.h"
 #include "support/builder/SoundWriters.h"
 #include "support/headless/Harness.h"
+#include "support/player/HeadlessRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,15 +80,11 @@ std::string WritePublication() {
 
 void PlayAMinute(benchmark::State& state, bool recorded) {
     const std::string path = WritePublication();
-    for (auto _ : state) {
-        KHarnessOptions options;
-        options.script = "60000 end\n";
-        KHeadlessHarness harness(options);
-        if (recorded)
-            StartMixRecording();
-        auto app = std::make_unique<QRVPlayerApp>(HINSTANCE());
-        app->Run(path.c_str());
-    }
+    for (auto _ : state)
+        PlayHeadless(path, "60000 end\n", [recorded] {
+            if (recorded)
+                StartMixRecording();
+        });
     std::filesystem::remove_all(kDirectory);
 }
 

@@ -1,6 +1,7 @@
 // The container library: its automation object attaches a page of the web engine to a window of the
 // player and hands out the control that drives it by name. It links nothing of the player; the window
 // system's hosting services are found by name in the running program.
+#include "olecontainer/QRVClassFactory.h"
 #include "olecontainer/QRVNamedDispatch.h"
 #include "olecontainer/WebPane.h"
 #include "platform/WinNativeHost.h"
@@ -21,7 +22,8 @@ constexpr int kLoopTurns = 50;
 
 const QRVNativeHostServices* Host() {
     static const QRVNativeHostServices* host = [] {
-        auto get = reinterpret_cast<const QRVNativeHostServices* (*)()>(dlsym(RTLD_DEFAULT, "QRVGetNativeHostServices"));
+        auto get = reinterpret_cast<const QRVNativeHostServices* (*)()>(
+            dlsym(RTLD_DEFAULT, "QRVGetNativeHostServices"));
         const QRVNativeHostServices* services = get ? get() : nullptr;
         return services && services->version >= 2 ? services : nullptr;
     }();
@@ -184,42 +186,14 @@ private:
     std::shared_ptr<HostedPane> m_hosted;
 };
 
-class Factory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = riid == IID_IUnknown || riid == IID_IClassFactory ? this : nullptr;
-        return *object ? S_OK : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* made = new Container();
-        const HRESULT hr = made->QueryInterface(riid, object);
-        made->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-Factory g_factory;
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID classId, REFIID riid,
-                                                                           void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    return classId == kQRVOleContainerClassId ? g_factory.QueryInterface(riid, object)
-                                              : CLASS_E_CLASSNOTAVAILABLE;
+                                                                            void** object) {
+    return QRVClassFactory<Container>::GetClassObject(kQRVOleContainerClassId, classId, riid, object);
 }
 
 // Nothing to write anywhere: the player finds the class through the loaded library.
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() { return S_OK; }
+extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
+    return S_OK;
+}

@@ -11,15 +11,14 @@
 #include "support/player/LoadedPlayerApp.h"
 #include "support/video/FilmWriter.h"
 
+#include "services/RunMessagesUntil.h"
 #include "services/XScreenPixel.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -98,19 +97,7 @@ protected:
     }
     // Runs the player's messages and ticks until the test holds, for at most 20 s.
     bool RunUntil(const std::function<bool()>& holds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            MSG message;
-            while (PeekMessageA(&message, HWND(), 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
-            }
-            m_app->Tick();
-            if (holds())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return RunMessagesUntil([this] { m_app->Tick(); }, holds);
     }
 
     fs::path m_directory;

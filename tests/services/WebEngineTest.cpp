@@ -15,6 +15,7 @@
 #include "support/builder/PublicationBuilder.h"
 #include "support/player/LoadedPlayerApp.h"
 
+#include "RunMessagesUntil.h"
 #include "XInput.h"
 #include "XScreenPixel.h"
 
@@ -26,7 +27,6 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -139,19 +139,7 @@ protected:
     }
     // Runs the player's messages and ticks until the test holds, for at most 20 s.
     bool RunUntil(const std::function<bool()>& holds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            MSG message;
-            while (PeekMessageA(&message, HWND(), 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
-            }
-            m_app->Tick();
-            if (holds())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return RunMessagesUntil([this] { m_app->Tick(); }, holds);
     }
 
     fs::path m_directory;
